@@ -1,0 +1,329 @@
+#pragma once
+
+#include "dsp/DspBase.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+// n! as a double.
+double factorial (int n);
+
+// Digital filter made from an analog prototype H(s) = N(s) / D(s) by the
+// bilinear transform at twice the object's sample rate (no pre-warping).
+class SZBase : public ModuleBase
+{
+public:
+    virtual void restartCoefficientRamp();
+    virtual void setAnalogCoefficients (const double* denominator, const double* numerator) = 0;
+
+    // k-th coefficient of z^-k of the transformed polynomial of the given order.
+    static double bilinearCoefficient (const double* analog, int order, int k, double sampleRate);
+
+    // Keeps values that decayed far below it out of the recursion (denormals).
+    static constexpr double denormalGuard = 1.0e-20;
+
+    // Glide length in samples for the rate band of fs.
+    static int rampLengthForRate (float fs);
+};
+
+namespace szdetail
+{
+template <int Order>
+struct Coefficients
+{
+    std::array<double, Order> a{};     // a1..aN
+    std::array<double, Order + 1> b{}; // b0..bN
+};
+
+template <int Order>
+struct History
+{
+    std::array<double, Order> x{}; // newest first
+    std::array<double, Order> y{};
+};
+
+template <int Order>
+Coefficients<Order> transform (const double* denominator, const double* numerator, double fs, double& normaliser)
+{
+    Coefficients<Order> c;
+    normaliser = SZBase::bilinearCoefficient (denominator, Order, 0, fs);
+    for (int k = 1; k <= Order; ++k)
+        c.a[(size_t) k - 1] = SZBase::bilinearCoefficient (denominator, Order, k, fs) / normaliser;
+    for (int k = 0; k <= Order; ++k)
+        c.b[(size_t) k] = SZBase::bilinearCoefficient (numerator, Order, k, fs) / normaliser;
+    return c;
+}
+
+// Direct form I with the denormal guard; returns y and shifts the histories.
+template <int Order>
+inline double runDirectForm1 (const Coefficients<Order>& c, History<Order>& h, double x)
+{
+    double s = c.b[0] * x;
+    for (int i = 0; i < Order; ++i)
+        s += c.b[(size_t) i + 1] * h.x[(size_t) i] - c.a[(size_t) i] * h.y[(size_t) i];
+
+    const double y = (s - SZBase::denormalGuard) + SZBase::denormalGuard;
+
+    for (int i = Order - 1; i > 0; --i)
+    {
+        h.x[(size_t) i] = h.x[(size_t) i - 1];
+        h.y[(size_t) i] = h.y[(size_t) i - 1];
+    }
+    h.x[0] = x;
+    h.y[0] = y;
+    return y;
+}
+} // namespace szdetail
+
+// Fixed network: a new coefficient set is the working set at once.
+template <int Order>
+class SwitchingSZ : public SZBase
+{
+public:
+    SwitchingSZ()
+    {
+        SwitchingSZ::clearState();
+        SwitchingSZ::setDefaults();
+    }
+
+    void clearState() override
+    {
+        left_ = {};
+        right_ = {};
+    }
+
+    void setDefaults() override
+    {
+        normaliser_ = 1.0;
+        coefficients_ = {};
+    }
+
+    void setAnalogCoefficients (const double* denominator, const double* numerator) override
+    {
+        coefficients_ = szdetail::transform<Order> (denominator, numerator, (double) sampleRate_, normaliser_);
+    }
+
+    void processStereoSample (double* left, double* right) override
+    {
+        *left = szdetail::runDirectForm1 (coefficients_, left_, *left);
+        *right = szdetail::runDirectForm1 (coefficients_, right_, *right);
+    }
+
+    void processMonoSample (double* sample) override
+    {
+        *sample = szdetail::runDirectForm1 (coefficients_, left_, *sample);
+    }
+
+    double getNormaliser() const { return normaliser_; }
+    const szdetail::Coefficients<Order>& getCoefficients() const { return coefficients_; }
+
+private:
+    double normaliser_ = 1.0;
+    szdetail::Coefficients<Order> coefficients_;
+    szdetail::History<Order> left_, right_;
+};
+
+// Pot-controlled network whose coefficients glide linearly to a new target
+// over L samples, started once per block by startCoefficientInterpolation.
+//
+// setAnalogCoefficients may run on a control thread while the audio thread
+// filters. Targets travel through a three-slot exchange, so the audio thread
+// only ever reads a complete set; the freeze of a running glide and the first
+// set after setDefaults reach it through flags in the same atomic word.
+template <int Order>
+class GlidingSZ : public SZBase
+{
+public:
+    using Coefficients = szdetail::Coefficients<Order>;
+
+    GlidingSZ()
+    {
+        setRampLength (2048);
+        GlidingSZ::clearState();
+        GlidingSZ::setDefaults();
+    }
+
+    void setSampleRate (float fs) override
+    {
+        DspBase::setSampleRate (fs);
+        setRampLength (rampLengthForRate (fs));
+    }
+
+    void initialise() override
+    {
+        setDefaults();
+        clearState();
+    }
+
+    void clearState() override
+    {
+        left_ = {};
+        right_ = {};
+    }
+
+    // Not for use while the audio thread runs this filter.
+    void setDefaults() override
+    {
+        normaliser_ = 1.0;
+        for (auto& slot : slots_)
+            slot = {};
+        current_ = {};
+        start_ = {};
+        increment_ = {};
+        firstSetSlot_ = {};
+        counter_ = rampLength_;
+        firstSet_ = true;
+        writeSlot_ = 0;
+        readSlot_ = 1;
+        exchange_.store (2, std::memory_order_release);
+    }
+
+    void setAnalogCoefficients (const double* denominator, const double* numerator) override
+    {
+        const auto target = szdetail::transform<Order> (denominator, numerator, (double) sampleRate_, normaliser_);
+
+        std::uint32_t flags = hasNewTarget | freezeGlide;
+        if (firstSet_)
+        {
+            firstSetSlot_ = target;
+            firstSet_ = false;
+            flags |= applyFirstSet;
+        }
+
+        slots_[(size_t) writeSlot_] = target;
+        auto previous = exchange_.load (std::memory_order_relaxed);
+        while (!exchange_.compare_exchange_weak (previous,
+                                                 (std::uint32_t) writeSlot_ | flags | (previous & applyFirstSet),
+                                                 std::memory_order_acq_rel, std::memory_order_relaxed))
+        {
+        }
+        writeSlot_ = (int) (previous & slotMask);
+    }
+
+    // Audio thread, before the first sample of a block.
+    void startCoefficientInterpolation()
+    {
+        takeFirstSetIfRequested();
+
+        if ((exchange_.load (std::memory_order_relaxed) & hasNewTarget) == 0)
+            return;
+
+        const auto previous = exchange_.exchange ((std::uint32_t) readSlot_, std::memory_order_acq_rel);
+        readSlot_ = (int) (previous & slotMask);
+        if ((previous & applyFirstSet) != 0)
+            current_ = firstSetSlot_;
+
+        const auto& target = slots_[(size_t) readSlot_];
+        start_ = current_;
+        for (size_t i = 0; i < (size_t) Order; ++i)
+            increment_.a[i] = (target.a[i] - current_.a[i]) * inverseRampLength_;
+        for (size_t i = 0; i <= (size_t) Order; ++i)
+            increment_.b[i] = (target.b[i] - current_.b[i]) * inverseRampLength_;
+        counter_ = 0;
+    }
+
+    void processStereoSample (double* left, double* right) override
+    {
+        advance();
+        *left = narrow (szdetail::runDirectForm1 (current_, left_, *left));
+        *right = narrow (szdetail::runDirectForm1 (current_, right_, *right));
+    }
+
+    void processMonoSample (double* sample) override
+    {
+        advance();
+        *sample = narrow (szdetail::runDirectForm1 (current_, left_, *sample));
+    }
+
+    int getRampLength() const { return rampLength_; }
+    double getNormaliser() const { return normaliser_; }
+    // The set the filter runs on (audio thread).
+    const Coefficients& getCurrentCoefficients() const { return current_; }
+    bool isGliding() const { return counter_ < rampLength_; }
+
+private:
+    static constexpr std::uint32_t slotMask = 0x3;
+    static constexpr std::uint32_t hasNewTarget = 0x4;
+    static constexpr std::uint32_t freezeGlide = 0x8;
+    static constexpr std::uint32_t applyFirstSet = 0x10;
+
+    static double narrow (double y) { return (double) (float) y; }
+
+    void setRampLength (int length)
+    {
+        rampLength_ = length;
+        inverseRampLength_ = 1.0 / (double) length;
+        counter_ = length;
+    }
+
+    void takeFirstSetIfRequested()
+    {
+        if ((exchange_.load (std::memory_order_relaxed) & applyFirstSet) == 0)
+            return;
+
+        if ((exchange_.fetch_and (~applyFirstSet, std::memory_order_acquire) & applyFirstSet) != 0)
+            current_ = firstSetSlot_;
+    }
+
+    void advance()
+    {
+        const auto word = exchange_.load (std::memory_order_relaxed);
+        if ((word & (applyFirstSet | freezeGlide)) != 0)
+        {
+            takeFirstSetIfRequested();
+            if ((word & freezeGlide) != 0)
+            {
+                counter_ = rampLength_;
+                exchange_.fetch_and (~freezeGlide, std::memory_order_relaxed);
+            }
+        }
+
+        if (counter_ >= rampLength_)
+            return;
+
+        ++counter_;
+        if (counter_ == rampLength_)
+        {
+            current_ = slots_[(size_t) readSlot_];
+            return;
+        }
+
+        const auto n = (double) counter_;
+        for (size_t i = 0; i < (size_t) Order; ++i)
+            current_.a[i] = start_.a[i] + n * increment_.a[i];
+        for (size_t i = 0; i <= (size_t) Order; ++i)
+            current_.b[i] = start_.b[i] + n * increment_.b[i];
+    }
+
+    double normaliser_ = 1.0;
+    std::array<Coefficients, 3> slots_{};
+    Coefficients current_, start_, increment_, firstSetSlot_;
+    szdetail::History<Order> left_, right_;
+    int counter_ = 0;
+    bool firstSet_ = true;
+    int rampLength_ = 2048;
+    double inverseRampLength_ = 1.0 / 2048.0;
+
+    // Control-thread side of the exchange.
+    int writeSlot_ = 0;
+    // Audio-thread side.
+    int readSlot_ = 1;
+    std::atomic<std::uint32_t> exchange_{ 2 };
+};
+
+class SZBase2s : public SwitchingSZ<2>
+{
+};
+
+class SZBase1s : public SwitchingSZ<1>
+{
+};
+
+class ModSZBase3y : public GlidingSZ<3>
+{
+};
+
+class ModSZBase1y : public GlidingSZ<1>
+{
+};
