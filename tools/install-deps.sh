@@ -20,5 +20,5 @@ export DEBIAN_FRONTEND=noninteractive
     libflac-dev libvorbis-dev libogg-dev \
     libeigen3-dev libpng-dev \
     xvfb xauth lilv-utils liblilv-dev \
-    nodejs npm \
+    nodejs \
     >/dev/null
