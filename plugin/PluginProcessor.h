@@ -1,0 +1,135 @@
+#pragma once
+
+#include "dsp/OrvoPreamp.h"
+#include "plugin/Parameters.h"
+#include "plugin/ProgramSlot.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <memory>
+
+// The plug-in as the host sees it: buses, the eleven parameters, twelve
+// programs of two channels, the state and preset XML, and the hand-over of
+// every block to the preamp. Members are public: the editor reads and writes
+// several of them directly.
+class KlavorDroviaAudioProcessor
+    : public juce::AudioProcessor
+    , public juce::AudioProcessorParameter::Listener
+{
+public:
+    static constexpr int numPrograms = 12;
+    static constexpr int numChannels = ProgramSlot::numChannels;
+
+    // Results of loadStateXml.
+    enum LoadResult : int
+    {
+        notThisFormat = 0,
+        presetLoaded = 1,
+        otherProductPreset = 2,
+        newerVersionPreset = 4,
+        fullStateRead = 5
+    };
+
+    KlavorDroviaAudioProcessor();
+    ~KlavorDroviaAudioProcessor() override;
+
+    //==========================================================================
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void getCurrentProgramStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    void setCurrentProgramStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    //==========================================================================
+    void parameterValueChanged (int parameterIndex, float newValue) override;
+    void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
+
+    //==========================================================================
+    void applyParameterChange (int index, float value);
+    void setParameterNotifyingHost (int index, float value);
+    float getStoredParameterValue (int index) const;
+    void copyChannelValues (int fromChannel, int toChannel);
+    void initialisePrograms();
+    void pushAllParametersToPreamp();
+    void pushParametersIfPrepared();
+    void notifyPreampParameterChanged (int index);
+
+    // The normalised default of a parameter; 0 for an index out of range.
+    float getDefaultParameterValue (int index) const;
+    // The ID of a parameter; empty for an index out of range.
+    juce::String getParameterIdAt (int index) const;
+
+    //==========================================================================
+    // State and preset XML (PluginStateXml.cpp).
+    juce::XmlElement createStateXml (bool presetOnly);
+    juce::XmlElement createCurrentProgramXml();
+    void writeParameterValues (juce::XmlElement& parent, int program, int channel);
+    void writeParameterValue (juce::XmlElement& parent, int program, int channel, int parameterIndex, int maxValue,
+                              bool isDiscrete);
+    int loadStateXml (const juce::XmlElement* xml, bool asPreset);
+    void applyPresetValues (const juce::XmlElement* firstValue);
+    void readParameterValues (const juce::XmlElement* firstValue, int program, int channel);
+    bool differsFromPreset (const juce::XmlElement* xml);
+    bool loadCurrentProgramXml (const juce::XmlElement& xml);
+    void lookUpValueElement (const juce::XmlElement& valueElement, int& maxValue, float& value) const;
+
+    //==========================================================================
+    std::unique_ptr<juce::XmlElement> lastLoadedState_;
+    int currentBlockSize_ = 512;
+    int maxBlockSize_ = 0;
+    std::atomic<int> currentProgram_{ 0 };
+    ProgramSlot programs_[numPrograms];
+    juce::OwnedArray<ParameterInfo> parameterInfos_;
+
+    juce::AudioParameterBool* onBypassParam_ = nullptr;
+    juce::AudioParameterFloat* inputVolParam_ = nullptr;
+    juce::AudioParameterChoice* boostOffOnParam_ = nullptr;
+    juce::AudioParameterFloat* boostLevelParam_ = nullptr;
+    juce::AudioParameterFloat* edgeParam_ = nullptr;
+    juce::AudioParameterFloat* gainParam_ = nullptr;
+    juce::AudioParameterFloat* lowParam_ = nullptr;
+    juce::AudioParameterFloat* highParam_ = nullptr;
+    juce::AudioParameterFloat* levelParam_ = nullptr;
+    juce::AudioParameterFloat* dryWetParam_ = nullptr;
+    juce::AudioParameterChoice* oversamplingParam_ = nullptr;
+
+    std::atomic<bool> isPrepared_{ false };
+    std::atomic<bool> preampInSync_{ false };
+    OrvoPreamp preamp_;
+    std::atomic<float> uiScale_{ 1.0f };
+    std::atomic<bool> settingsVisible_{ false };
+    std::atomic<bool> presetCheckPending_{ false };
+    std::atomic<bool> parametersChanged_{ false };
+    std::atomic<bool> programChanged_{ false };
+    juce::String presetFileExtension_;
+
+private:
+    int getParameterCount() const { return parameterInfos_.size(); }
+    bool isParameterIndex (int index) const { return index >= 0 && index < getParameterCount(); }
+    juce::AudioProcessorParameter* getParameterAt (int index) const;
+    int findParameterIndex (const juce::String& id) const;
+    ProgramSlot& getCurrentSlot() { return programs_[currentProgram_.load()]; }
+    const ProgramSlot& getCurrentSlot() const { return programs_[currentProgram_.load()]; }
+
+    template <typename ParameterType>
+    ParameterType* addPluginParameter (std::unique_ptr<ParameterType> parameter);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KlavorDroviaAudioProcessor)
+};

@@ -1,0 +1,353 @@
+#include "plugin/PluginProcessor.h"
+
+#include "plugin/ProductIdentity.h"
+#include "plugin/UntrustedXml.h"
+
+#include <cmath>
+
+// The readers find attributes by position and program and channel elements by
+// their place among their siblings: the files of earlier builds were read that
+// way, so the order of writing is part of the format.
+
+namespace
+{
+const juce::String rootTag{ "varnekPatch" };
+const juce::String formatVersion{ "1.0" };
+const juce::String presetVersion{ "1.0" };
+const juce::String propertiesTag{ "Properties" };
+
+// Attribute positions the readers use.
+constexpr int productIdAttribute = 0;
+constexpr int presetVersionAttribute = 2;
+constexpr int activeEntryAttribute = 3; // activePreset (full state) or activeChannel (current program)
+constexpr int programChannelAttribute = 1;
+constexpr int presetPathAttribute = 1;
+constexpr int propertyAttribute = 0;
+
+// Channels outside A and B are never used as an index.
+int toChannel (int channel) { return juce::jlimit (0, ProgramSlot::numChannels - 1, channel); }
+
+int readIntAttribute (const juce::XmlElement& element, int position)
+{
+    return readIntSaturated (element.getAttributeValue (position));
+}
+
+juce::XmlElement makeRoot()
+{
+    juce::XmlElement root (rootTag);
+    root.setAttribute ("version", formatVersion);
+    root.createNewChildElement ("DeviceName")->addTextElement ("Klavor Drovia");
+    return root;
+}
+
+std::unique_ptr<juce::XmlElement> makeProperties()
+{
+    auto properties = std::make_unique<juce::XmlElement> (propertiesTag);
+    properties->setAttribute ("deviceProductID", reverseDomainProductId);
+    properties->setAttribute ("deviceVersion", versionString);
+    properties->setAttribute ("presetVersion", presetVersion);
+    return properties;
+}
+} // namespace
+
+//==============================================================================
+juce::XmlElement KlavorDroviaAudioProcessor::createStateXml (bool presetOnly)
+{
+    auto root = makeRoot();
+    auto properties = makeProperties();
+    const int current = currentProgram_;
+
+    if (presetOnly)
+    {
+        writeParameterValues (*properties, current, programs_[current].activeChannel);
+        root.addChildElement (properties.release());
+        return root;
+    }
+
+    properties->setAttribute ("activePreset", current);
+
+    for (int program = 0; program < numPrograms; ++program)
+    {
+        auto* programElement = properties->createNewChildElement ("Preset");
+        programElement->setAttribute ("preset", program);
+        programElement->setAttribute ("activeChannel", programs_[program].activeChannel.load());
+
+        for (int channel = 0; channel < numChannels; ++channel)
+        {
+            auto* channelElement = programElement->createNewChildElement ("Channel");
+            channelElement->setAttribute ("channel", channel);
+            channelElement->setAttribute ("presetPath", programs_[program].presetPath[channel]);
+            writeParameterValues (*channelElement, program, channel);
+        }
+    }
+
+    root.addChildElement (properties.release());
+
+    auto* view = root.createNewChildElement (miscellaneousKey);
+    view->setAttribute (idKey, viewKey);
+    view->setAttribute (valueKey, settingsVisible_ ? 1 : 0);
+
+    auto* scale = root.createNewChildElement (miscellaneousKey);
+    scale->setAttribute (idKey, scaleKey);
+    scale->setAttribute (valueKey, (double) uiScale_.load());
+
+    return root;
+}
+
+juce::XmlElement KlavorDroviaAudioProcessor::createCurrentProgramXml()
+{
+    auto root = makeRoot();
+    auto properties = makeProperties();
+    const int current = currentProgram_;
+    const auto& slot = programs_[current];
+
+    properties->setAttribute ("activeChannel", slot.activeChannel.load());
+
+    for (int channel = 0; channel < numChannels; ++channel)
+    {
+        auto* channelElement = properties->createNewChildElement ("Channel");
+        channelElement->setAttribute ("channel", channel);
+        channelElement->setAttribute ("presetPath", slot.presetPath[channel]);
+        writeParameterValues (*channelElement, current, channel);
+    }
+
+    root.addChildElement (properties.release());
+    return root;
+}
+
+void KlavorDroviaAudioProcessor::writeParameterValues (juce::XmlElement& parent, int program, int channel)
+{
+    for (const auto* info : parameterInfos_)
+        writeParameterValue (parent, program, channel, info->index, info->maxValue, info->isDiscrete);
+}
+
+void KlavorDroviaAudioProcessor::writeParameterValue (juce::XmlElement& parent, int program, int channel,
+                                                      int parameterIndex, int maxValue, bool isDiscrete)
+{
+    if (maxValue < 0 || !isParameterIndex (parameterIndex) || program < 0 || program >= numPrograms || channel < 0
+        || channel >= numChannels)
+        return;
+
+    const auto& info = *parameterInfos_[parameterIndex];
+    jassert (info.maxValue == maxValue && info.isDiscrete == isDiscrete);
+    juce::ignoreUnused (isDiscrete);
+
+    const float value = programs_[program].values[channel][parameterIndex];
+    auto* element = parent.createNewChildElement ("Value");
+    element->setAttribute ("property", info.id);
+    element->setAttribute ("type", info.getXmlType());
+    element->addTextElement (info.toXmlText (value));
+}
+
+//==============================================================================
+int KlavorDroviaAudioProcessor::loadStateXml (const juce::XmlElement* xml, bool asPreset)
+{
+    if (xml == nullptr)
+        return notThisFormat;
+
+    if (asPreset)
+    {
+        if (!xml->hasTagName (rootTag))
+            return notThisFormat;
+
+        const auto* properties = xml->getChildByName (propertiesTag);
+
+        if (properties == nullptr)
+            return notThisFormat;
+
+        if (properties->getAttributeValue (productIdAttribute) != reverseDomainProductId)
+            return otherProductPreset;
+
+        suspendProcessing (true);
+        preampInSync_ = false;
+        applyPresetValues (properties->getFirstChildElement());
+        pushParametersIfPrepared();
+        suspendProcessing (false);
+
+        return properties->getAttributeValue (presetVersionAttribute).getDoubleValue() > 1.0 ? newerVersionPreset
+                                                                                             : presetLoaded;
+    }
+
+    if (!xml->hasTagName (rootTag))
+        return fullStateRead;
+
+    int foundProgram = 0;
+    int foundChannel = 0;
+
+    for (const auto* properties : xml->getChildWithTagNameIterator (propertiesTag))
+    {
+        const int activePreset = readIntAttribute (*properties, activeEntryAttribute);
+        int program = 0;
+
+        for (const auto* programElement = properties->getFirstChildElement();
+             programElement != nullptr && program < numPrograms;
+             programElement = programElement->getNextElement(), ++program)
+        {
+            auto& slot = programs_[program];
+            const int activeChannel = toChannel (readIntAttribute (*programElement, programChannelAttribute));
+            slot.activeChannel = activeChannel;
+            int channel = 0;
+
+            for (const auto* channelElement = programElement->getFirstChildElement();
+                 channelElement != nullptr && channel < numChannels;
+                 channelElement = channelElement->getNextElement(), ++channel)
+            {
+                slot.presetPath[channel] = channelElement->getAttributeValue (presetPathAttribute);
+
+                if (program == activePreset && channel == activeChannel)
+                {
+                    foundProgram = program;
+                    foundChannel = channel;
+                }
+
+                readParameterValues (channelElement->getFirstChildElement(), program, channel);
+            }
+        }
+    }
+
+    if (const auto* view = xml->getChildByAttribute (idKey, viewKey))
+        settingsVisible_ = view->getBoolAttribute (valueKey, false);
+
+    if (const auto* scale = xml->getChildByAttribute (idKey, scaleKey))
+    {
+        // Anything but a finite number reads as 0, like text that is no number.
+        const auto value = (float) scale->getDoubleAttribute (valueKey, 0.0);
+        uiScale_ = std::isfinite (value) ? value : 0.0f;
+    }
+
+    currentProgram_ = foundProgram;
+    programs_[foundProgram].activeChannel = foundChannel;
+    setCurrentProgram (foundProgram);
+    return fullStateRead;
+}
+
+void KlavorDroviaAudioProcessor::applyPresetValues (const juce::XmlElement* firstValue)
+{
+    for (const auto* element = firstValue; element != nullptr; element = element->getNextElement())
+    {
+        const int index = findParameterIndex (element->getAttributeValue (propertyAttribute));
+
+        if (index >= 0)
+            getParameterAt (index)->setValueNotifyingHost (
+                parameterInfos_.getUnchecked (index)->fromXmlText (element->getAllSubText()));
+    }
+}
+
+void KlavorDroviaAudioProcessor::readParameterValues (const juce::XmlElement* firstValue, int program, int channel)
+{
+    if (program < 0 || program >= numPrograms || channel < 0 || channel >= numChannels)
+        return;
+
+    for (const auto* element = firstValue; element != nullptr; element = element->getNextElement())
+    {
+        const int index = findParameterIndex (element->getAttributeValue (propertyAttribute));
+
+        if (index >= 0)
+            programs_[program].values[channel][index] =
+                parameterInfos_.getUnchecked (index)->fromXmlText (element->getAllSubText());
+    }
+}
+
+bool KlavorDroviaAudioProcessor::differsFromPreset (const juce::XmlElement* xml)
+{
+    if (xml == nullptr || !xml->hasTagName (rootTag))
+        return false;
+
+    for (const auto* properties : xml->getChildWithTagNameIterator (propertiesTag))
+    {
+        for (const auto* element = properties->getFirstChildElement(); element != nullptr;
+             element = element->getNextElement())
+        {
+            int maxValue = -1;
+            float stored = 0.0f;
+            lookUpValueElement (*element, maxValue, stored);
+
+            if (maxValue < 0)
+                continue;
+
+            // Divided by maxValue alone, for the discrete parameters too.
+            const auto text = element->getAllSubText();
+            float fromFile = 0.0f;
+
+            if (maxValue == 0)
+            {
+                fromFile = text.trim() == "true" ? 1.0f : 0.0f;
+                stored = stored > 0.0f ? 1.0f : 0.0f;
+            }
+            else
+            {
+                fromFile = text.getFloatValue() / (float) maxValue;
+            }
+
+            if (std::abs (stored - fromFile) >= 0.00001f)
+                return true;
+        }
+    }
+
+    return false;
+}
+
+bool KlavorDroviaAudioProcessor::loadCurrentProgramXml (const juce::XmlElement& xml)
+{
+    if (!xml.hasTagName (rootTag))
+        return false;
+
+    const int current = currentProgram_;
+    auto& slot = programs_[current];
+    int channel = 0;
+
+    for (const auto* properties : xml.getChildWithTagNameIterator (propertiesTag))
+    {
+        slot.activeChannel = toChannel (readIntAttribute (*properties, activeEntryAttribute));
+
+        for (const auto* channelElement = properties->getFirstChildElement();
+             channelElement != nullptr && channel < numChannels; channelElement = channelElement->getNextElement())
+        {
+            slot.presetPath[channel] = channelElement->getAttributeValue (presetPathAttribute);
+            readParameterValues (channelElement->getFirstChildElement(), current, channel);
+            ++channel;
+        }
+    }
+
+    setCurrentProgram (current);
+    return true;
+}
+
+void KlavorDroviaAudioProcessor::lookUpValueElement (const juce::XmlElement& valueElement, int& maxValue,
+                                                     float& value) const
+{
+    const int index = findParameterIndex (valueElement.getAttributeValue (propertyAttribute));
+
+    if (index < 0)
+        return;
+
+    maxValue = parameterInfos_.getUnchecked (index)->maxValue;
+    value = getStoredParameterValue (index);
+}
+
+//==============================================================================
+void KlavorDroviaAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    copyXmlToBinary (createStateXml (false), destData);
+}
+
+void KlavorDroviaAudioProcessor::getCurrentProgramStateInformation (juce::MemoryBlock& destData)
+{
+    copyXmlToBinary (createCurrentProgramXml(), destData);
+}
+
+void KlavorDroviaAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    lastLoadedState_ = parseUntrustedXmlFromBinary (data, sizeInBytes);
+
+    if (lastLoadedState_ != nullptr)
+        loadStateXml (lastLoadedState_.get(), false);
+}
+
+void KlavorDroviaAudioProcessor::setCurrentProgramStateInformation (const void* data, int sizeInBytes)
+{
+    lastLoadedState_ = parseUntrustedXmlFromBinary (data, sizeInBytes);
+
+    if (lastLoadedState_ != nullptr)
+        loadCurrentProgramXml (*lastLoadedState_);
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+#include <memory>
+
+// Parsing of XML that comes from outside: host state chunks and preset files.
+// JUCE's parser recurses once per nesting level, expands entities from an
+// inline DTD recursively, and loops for ever on a processing instruction
+// followed by text inside an element, so hostile text can hang it or exhaust
+// the stack. Text is refused (nothing returned) when it is not valid UTF-8,
+// holds a DOCTYPE, a processing instruction after the first markup, or more
+// '<' characters than maxXmlMarkup; every element takes at least one '<', so
+// that also bounds the nesting. The product's own state holds about six
+// hundred.
+constexpr int maxXmlMarkup = 4096;
+
+std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* utf8, std::size_t numBytes);
+
+// The same for JUCE's binary XML form (AudioProcessor::copyXmlToBinary).
+std::unique_ptr<juce::XmlElement> parseUntrustedXmlFromBinary (const void* data, int sizeInBytes);
+
+// The leading decimal integer of a text as juce::String::getIntValue reads it
+// (white space, an optional minus, digits; no digits give 0), but saturated to
+// the int range instead of wrapping.
+int readIntSaturated (const juce::String& text);

@@ -1,0 +1,477 @@
+#include "plugin/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+using Layout = juce::AudioProcessor::BusesLayout;
+
+Layout makeLayout (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
+{
+    Layout layout;
+    layout.inputBuses.add (in);
+    layout.outputBuses.add (out);
+    return layout;
+}
+
+// A plucked-string-like test signal: a few decaying partials.
+float testSample (int i, int channel)
+{
+    const double t = i / sampleRate;
+    const double envelope = std::exp (-3.0 * std::fmod (t, 0.5));
+    return (float) (envelope
+                    * (0.3 * std::sin (2.0 * juce::MathConstants<double>::pi * 110.0 * t + channel)
+                       + 0.15 * std::sin (2.0 * juce::MathConstants<double>::pi * 330.0 * t)
+                       + 0.05 * std::sin (2.0 * juce::MathConstants<double>::pi * 1210.0 * t)));
+}
+
+void fillTestSignal (juce::AudioBuffer<float>& buffer, int startSample)
+{
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (channel, i, testSample (startSample + i, channel));
+}
+
+// Counts what the host would be told.
+struct HostListener : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { changed.add (index); }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    juce::Array<int> changed;
+};
+
+class Processor : public ::testing::Test
+{
+protected:
+    void expectNoFlags()
+    {
+        EXPECT_FALSE (processor_.parametersChanged_);
+        EXPECT_FALSE (processor_.programChanged_);
+        EXPECT_FALSE (processor_.presetCheckPending_);
+    }
+
+    void clearFlags()
+    {
+        processor_.parametersChanged_ = false;
+        processor_.programChanged_ = false;
+        processor_.presetCheckPending_ = false;
+    }
+
+    // What the editor's channel switch does: the other channel's values go to the parameters.
+    void switchChannel (int channel)
+    {
+        processor_.programs_[processor_.getCurrentProgram()].activeChannel = channel;
+        processor_.setCurrentProgram (processor_.getCurrentProgram());
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce_;
+    KlavorDroviaAudioProcessor processor_;
+};
+} // namespace
+
+TEST_F (Processor, DescribesItself)
+{
+    EXPECT_EQ (processor_.getName(), "Klavor Drovia");
+    EXPECT_FALSE (processor_.acceptsMidi());
+    EXPECT_FALSE (processor_.producesMidi());
+    EXPECT_FALSE (processor_.isMidiEffect());
+    EXPECT_EQ (processor_.getTailLengthSeconds(), 0.0);
+    EXPECT_EQ (processor_.getNumPrograms(), 12);
+    EXPECT_EQ (processor_.getCurrentProgram(), 0);
+    EXPECT_EQ (processor_.getBypassParameter(), nullptr);
+    EXPECT_EQ (processor_.presetFileExtension_, "vdrnp");
+    EXPECT_EQ (processor_.getTotalNumInputChannels(), 2);
+    EXPECT_EQ (processor_.getTotalNumOutputChannels(), 2);
+    EXPECT_EQ (processor_.getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (processor_.getBus (false, 0)->getName(), "Output");
+    expectNoFlags();
+    EXPECT_FALSE (processor_.isPrepared_);
+    EXPECT_FALSE (processor_.preampInSync_);
+}
+
+TEST_F (Processor, AcceptsMonoAndStereoWithEqualInputAndOutput)
+{
+    const auto mono = juce::AudioChannelSet::mono();
+    const auto stereo = juce::AudioChannelSet::stereo();
+    const auto surround = juce::AudioChannelSet::create5point1();
+
+    struct Case
+    {
+        juce::AudioChannelSet in, out;
+        bool supported;
+    };
+
+    const Case cases[] = {
+        { mono, mono, true },          { stereo, stereo, true }, { mono, stereo, false }, { stereo, mono, false },
+        { surround, surround, false }, { {}, stereo, false },    { stereo, {}, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.in.getDescription() + " -> " + c.out.getDescription());
+        EXPECT_EQ (processor_.checkBusesLayoutSupported (makeLayout (c.in, c.out)), c.supported);
+    }
+
+    EXPECT_FALSE (processor_.setBusesLayout (makeLayout (mono, stereo)));
+    EXPECT_EQ (processor_.getTotalNumInputChannels(), 2);
+}
+
+TEST_F (Processor, ProgramChangeBounds)
+{
+    processor_.programs_[3].values[0][gainIndex] = 0.125f;
+
+    for (const int outside : { 12, -1, 100 })
+    {
+        processor_.setCurrentProgram (outside);
+        EXPECT_EQ (processor_.getCurrentProgram(), 0);
+        expectNoFlags();
+    }
+
+    HostListener host;
+    processor_.addListener (&host);
+    processor_.setCurrentProgram (3);
+    processor_.removeListener (&host);
+
+    EXPECT_EQ (processor_.getCurrentProgram(), 3);
+    EXPECT_FLOAT_EQ (processor_.gainParam_->get(), 0.125f);
+    EXPECT_EQ (processor_.getStoredParameterValue (gainIndex), 0.125f);
+    EXPECT_TRUE (processor_.parametersChanged_);
+    EXPECT_TRUE (processor_.programChanged_);
+    EXPECT_TRUE (processor_.presetCheckPending_);
+
+    // Every parameter is written with host notification, in index order.
+    ASSERT_EQ (host.changed.size(), numParameters);
+    for (int i = 0; i < numParameters; ++i)
+        EXPECT_EQ (host.changed[i], i);
+
+    // Not prepared: the preamp is not pushed, so it is not in sync.
+    EXPECT_FALSE (processor_.preampInSync_);
+}
+
+TEST_F (Processor, ListenerIgnoresUnknownIndices)
+{
+    for (const int index : { (int) numParameters, 12, -1 })
+        processor_.parameterValueChanged (index, 0.3f);
+
+    expectNoFlags();
+
+    processor_.parameterValueChanged (gainIndex, 0.3f);
+    EXPECT_EQ (processor_.getStoredParameterValue (gainIndex), 0.3f);
+    EXPECT_TRUE (processor_.parametersChanged_);
+    EXPECT_TRUE (processor_.presetCheckPending_);
+    EXPECT_FALSE (processor_.programChanged_);
+    EXPECT_EQ (processor_.getStoredParameterValue (numParameters), 0.0f);
+}
+
+TEST_F (Processor, AutomationIsStoredPerChannel)
+{
+    const float edgeDefault = processor_.getDefaultParameterValue (edgeIndex);
+    processor_.edgeParam_->setValueNotifyingHost (0.3f);
+
+    EXPECT_EQ (processor_.programs_[0].values[0][edgeIndex].load(), 0.3f);
+    EXPECT_EQ (processor_.programs_[0].values[1][edgeIndex].load(), edgeDefault);
+    for (int program = 1; program < 12; ++program)
+        EXPECT_EQ (processor_.programs_[program].values[0][edgeIndex].load(), edgeDefault);
+
+    switchChannel (1);
+    EXPECT_FLOAT_EQ (processor_.edgeParam_->get(), edgeDefault);
+    processor_.edgeParam_->setValueNotifyingHost (0.9f);
+    EXPECT_EQ (processor_.programs_[0].values[1][edgeIndex].load(), 0.9f);
+
+    switchChannel (0);
+    EXPECT_FLOAT_EQ (processor_.edgeParam_->get(), 0.3f);
+    switchChannel (1);
+    EXPECT_FLOAT_EQ (processor_.edgeParam_->get(), 0.9f);
+
+    // The copy touches values only.
+    clearFlags();
+    processor_.programs_[0].presetPath[1] = "Lead.vdrnp";
+    processor_.copyChannelValues (1, 0);
+    EXPECT_EQ (processor_.programs_[0].values[0][edgeIndex].load(), 0.9f);
+    EXPECT_EQ (processor_.programs_[0].presetPath[0], "Distortion.vdrnp");
+    EXPECT_FLOAT_EQ (processor_.edgeParam_->get(), 0.9f);
+    expectNoFlags();
+
+    // A channel outside A and B is ignored.
+    processor_.copyChannelValues (0, 2);
+    processor_.copyChannelValues (-1, 0);
+}
+
+TEST_F (Processor, ProgramNamesFollowPresetPaths)
+{
+    EXPECT_EQ (processor_.getProgramName (0), "Distortion");
+    EXPECT_EQ (processor_.getProgramName (11), "Distortion");
+
+    const auto fullPath = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                              .getChildFile ("somewhere")
+                              .getChildFile ("Crunch Lead.vdrnp");
+    processor_.programs_[4].presetPath[1] = fullPath.getFullPathName();
+    processor_.programs_[4].presetPath[0] = "Clean/Sparkle.vdrnp";
+    EXPECT_EQ (processor_.getProgramName (4), "Sparkle");
+    processor_.programs_[4].activeChannel = 1;
+    EXPECT_EQ (processor_.getProgramName (4), "Crunch Lead");
+
+    EXPECT_EQ (processor_.getProgramName (12), juce::String());
+    EXPECT_EQ (processor_.getProgramName (-1), juce::String());
+}
+
+TEST_F (Processor, PrepareTracksBlockSizes)
+{
+    struct Step
+    {
+        int block, expectedMax;
+    };
+
+    for (const auto& step : { Step{ 512, 512 }, Step{ 256, 512 }, Step{ 1024, 1024 }, Step{ 64, 1024 } })
+    {
+        processor_.prepareToPlay (sampleRate, step.block);
+        EXPECT_EQ (processor_.currentBlockSize_, step.block);
+        EXPECT_EQ (processor_.maxBlockSize_, step.expectedMax);
+        EXPECT_EQ (processor_.preamp_.getBlockSize(), step.block);
+        EXPECT_FLOAT_EQ (processor_.preamp_.getSampleRate(), (float) sampleRate);
+        EXPECT_TRUE (processor_.isPrepared_);
+        EXPECT_TRUE (processor_.preampInSync_);
+    }
+}
+
+TEST_F (Processor, BeforePreparationOnlyUnpairedOutputsAreCleared)
+{
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    fillTestSignal (buffer, 0);
+    juce::AudioBuffer<float> input (buffer);
+    juce::MidiBuffer midi;
+
+    processor_.processBlock (buffer, midi);
+
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < blockSize; ++i)
+            ASSERT_EQ (buffer.getSample (channel, i), input.getSample (channel, i));
+}
+
+TEST_F (Processor, SuspendedOutputsSilence)
+{
+    processor_.prepareToPlay (sampleRate, blockSize);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    fillTestSignal (buffer, 0);
+    juce::MidiBuffer midi;
+
+    processor_.suspendProcessing (true);
+    processor_.processBlock (buffer, midi);
+    processor_.suspendProcessing (false);
+
+    EXPECT_EQ (buffer.getMagnitude (0, blockSize), 0.0f);
+}
+
+namespace
+{
+// The processor's output must be the preamp's, driven as the processor drives it.
+class ProcessorAgainstPreamp : public Processor
+{
+protected:
+    void prepareBoth (int numChannels)
+    {
+        const auto set = juce::AudioChannelSet::canonicalChannelSet (numChannels);
+        ASSERT_TRUE (processor_.setBusesLayout (makeLayout (set, set)));
+
+        // Away from the defaults, so that every parameter reaches the preamp.
+        processor_.gainParam_->setValueNotifyingHost (0.8f);
+        processor_.lowParam_->setValueNotifyingHost (0.3f);
+        processor_.dryWetParam_->setValueNotifyingHost (0.9f);
+        processor_.prepareToPlay (sampleRate, blockSize);
+
+        reference_.setSampleRate ((float) sampleRate);
+        reference_.setBlockSize (blockSize, true);
+        reference_.initialise();
+        for (int i = 0; i < numParameters; ++i)
+            reference_.setParameter (i, processor_.getParameters()[i]->getValue());
+        reference_.applyAllParameters();
+    }
+
+    OrvoPreamp reference_;
+};
+} // namespace
+
+TEST_F (ProcessorAgainstPreamp, StereoBlocksGoToThePreamp)
+{
+    prepareBoth (2);
+    juce::MidiBuffer midi;
+    bool changedSomething = false;
+
+    for (int block = 0; block < 20; ++block)
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        fillTestSignal (buffer, block * blockSize);
+        juce::AudioBuffer<float> expected (buffer);
+
+        processor_.processBlock (buffer, midi);
+        reference_.processStereo (expected.getWritePointer (0), expected.getWritePointer (1), blockSize);
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < blockSize; ++i)
+            {
+                ASSERT_EQ (buffer.getSample (channel, i), expected.getSample (channel, i));
+                changedSomething |= buffer.getSample (channel, i) != testSample (block * blockSize + i, channel);
+            }
+    }
+
+    EXPECT_TRUE (changedSomething);
+}
+
+TEST_F (ProcessorAgainstPreamp, MonoBlocksGoToThePreamp)
+{
+    prepareBoth (1);
+    juce::MidiBuffer midi;
+
+    for (int block = 0; block < 20; ++block)
+    {
+        juce::AudioBuffer<float> buffer (1, blockSize);
+        fillTestSignal (buffer, block * blockSize);
+        juce::AudioBuffer<float> expected (buffer);
+
+        processor_.processBlock (buffer, midi);
+        reference_.processMono (expected.getWritePointer (0), blockSize);
+
+        for (int i = 0; i < blockSize; ++i)
+            ASSERT_EQ (buffer.getSample (0, i), expected.getSample (0, i));
+    }
+}
+
+namespace
+{
+// A host that runs one channel in and two out although the layout is refused.
+class MonoToStereoProcessor : public KlavorDroviaAudioProcessor
+{
+public:
+    bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
+};
+} // namespace
+
+TEST (ProcessorMonoToStereo, BothOutputsCarryTheProcessedChannel)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    MonoToStereoProcessor processor;
+    processor.setPlayConfigDetails (1, 2, sampleRate, blockSize);
+    ASSERT_EQ (processor.getTotalNumInputChannels(), 1);
+    ASSERT_EQ (processor.getTotalNumOutputChannels(), 2);
+
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    fillTestSignal (buffer, 0);
+    const juce::AudioBuffer<float> input (buffer);
+
+    // Unprepared: the unpaired output is cleared, the input left alone.
+    processor.processBlock (buffer, midi);
+    EXPECT_EQ (buffer.getMagnitude (1, 0, blockSize), 0.0f);
+    for (int i = 0; i < blockSize; ++i)
+        ASSERT_EQ (buffer.getSample (0, i), input.getSample (0, i));
+
+    processor.prepareToPlay (sampleRate, blockSize);
+    OrvoPreamp reference;
+    reference.setSampleRate ((float) sampleRate);
+    reference.setBlockSize (blockSize, true);
+    reference.initialise();
+    for (int i = 0; i < numParameters; ++i)
+        reference.setParameter (i, processor.getParameters()[i]->getValue());
+    reference.applyAllParameters();
+
+    for (int block = 0; block < 10; ++block)
+    {
+        fillTestSignal (buffer, block * blockSize);
+        std::vector<float> expected (buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+        reference.processMono (expected.data(), blockSize);
+
+        processor.processBlock (buffer, midi);
+
+        for (int i = 0; i < blockSize; ++i)
+        {
+            ASSERT_EQ (buffer.getSample (0, i), expected[(size_t) i]);
+            ASSERT_EQ (buffer.getSample (1, i), expected[(size_t) i]);
+        }
+    }
+}
+
+TEST_F (Processor, ChangesAfterPreparationReachThePreamp)
+{
+    processor_.prepareToPlay (sampleRate, blockSize);
+    processor_.levelParam_->setValueNotifyingHost (0.123f);
+    EXPECT_EQ (processor_.preamp_.getParameter (levelIndex),
+               processor_.getParameters().getUnchecked (levelIndex)->getValue());
+
+    // A program change pushes every value again.
+    processor_.programs_[5].values[0][levelIndex] = 0.75f;
+    processor_.setCurrentProgram (5);
+    EXPECT_EQ (processor_.preamp_.getParameter (levelIndex),
+               processor_.getParameters().getUnchecked (levelIndex)->getValue());
+    EXPECT_TRUE (processor_.preampInSync_);
+}
+
+TEST_F (Processor, EditorIsCreated)
+{
+    EXPECT_TRUE (processor_.hasEditor());
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor_.createEditor());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (&editor->processor, &processor_);
+}
+
+// Audio, automation and wholesale changes on three threads at once, as a host
+// runs them. The host holds the callback lock around each block.
+TEST_F (Processor, ConcurrentAutomationProgramChangesAndState)
+{
+    processor_.prepareToPlay (sampleRate, blockSize);
+    std::atomic<bool> running{ true };
+    std::atomic<bool> finite{ true };
+
+    std::thread audio (
+        [&]
+        {
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            juce::MidiBuffer midi;
+            for (int block = 0; running; ++block)
+            {
+                fillTestSignal (buffer, block * blockSize);
+                const juce::ScopedLock lock (processor_.getCallbackLock());
+                processor_.processBlock (buffer, midi);
+                for (int channel = 0; channel < 2; ++channel)
+                    for (int i = 0; i < blockSize; ++i)
+                        if (!std::isfinite (buffer.getSample (channel, i)))
+                            finite = false;
+            }
+        });
+
+    std::thread automation (
+        [&]
+        {
+            // Knobs only: the chain and oversampling switches belong to the preamp's own tests.
+            const int knobs[] = { inputVolIndex, boostLevelIndex, edgeIndex,  gainIndex,
+                                  lowIndex,      highIndex,       levelIndex, dryWetIndex };
+            juce::Random random (7);
+            while (running)
+            {
+                processor_.setParameterNotifyingHost (knobs[random.nextInt (8)], random.nextFloat());
+                std::this_thread::yield();
+            }
+        });
+
+    juce::MemoryBlock state;
+    for (int round = 0; round < 30; ++round)
+    {
+        processor_.setCurrentProgram (round % 12);
+        processor_.getStateInformation (state);
+        processor_.setStateInformation (state.getData(), (int) state.getSize());
+        processor_.programs_[round % 12].activeChannel = round % 2;
+        (void) processor_.getStoredParameterValue (gainIndex);
+    }
+
+    running = false;
+    audio.join();
+    automation.join();
+    EXPECT_TRUE (finite);
+}
