@@ -1,0 +1,235 @@
+#include "plugin/PluginProcessor.h"
+#include "tests/support/PluginHost.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using PluginHost::Format;
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+constexpr int numBlocks = 40;
+
+const char* const parameterIds[] = { "KDRV_000000", "KDRV_000010", "KDRV_000100", "KDRV_000200",
+                                     "KDRV_000300", "KDRV_000400", "KDRV_000500", "KDRV_000600",
+                                     "KDRV_000700", "KDRV_000800", "KDRV_000810" };
+
+// How each format spells a parameter's ID to its host.
+juce::String hostedParameterId (Format format, const juce::String& id)
+{
+    if (format == Format::vst3)
+        return juce::String ((juce::uint32) id.hashCode() & 0x7fffffffu); // JUCE's VST3 parameter IDs
+    return juce::String ("des:") + KLAVOR_LV2_URI + ":" + id;
+}
+
+// The plug-in's own parameters in their order, without the bypass a format adds.
+juce::Array<juce::AudioProcessorParameter*> ownParameters (juce::AudioProcessor& processor)
+{
+    juce::Array<juce::AudioProcessorParameter*> own;
+    for (auto* parameter : processor.getParameters())
+        if (parameter != processor.getBypassParameter())
+            own.add (parameter);
+    return own;
+}
+
+void fillTestSignal (juce::AudioBuffer<float>& buffer, int startSample)
+{
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const double t = (startSample + i) / sampleRate;
+            buffer.setSample (channel, i,
+                              (float) (std::exp (-2.0 * std::fmod (t, 0.4))
+                                       * (0.4 * std::sin (2.0 * juce::MathConstants<double>::pi * 196.0 * t + channel)
+                                          + 0.1 * std::sin (2.0 * juce::MathConstants<double>::pi * 784.0 * t))));
+        }
+}
+
+// The knob settings both sides get before preparation.
+const std::pair<int, float> knobSettings[] = {
+    { gainIndex, 0.8f }, { lowIndex, 0.3f }, { levelIndex, 0.6f }, { dryWetIndex, 0.9f }
+};
+
+void applyKnobs (juce::AudioProcessor& processor)
+{
+    for (const auto& [index, value] : knobSettings)
+        ownParameters (processor)[index]->setValueNotifyingHost (value);
+}
+
+// Runs the test signal through a processor and returns the output.
+juce::AudioBuffer<float> render (juce::AudioProcessor& processor, int numChannels)
+{
+    juce::AudioBuffer<float> output (numChannels, numBlocks * blockSize);
+    juce::AudioBuffer<float> block (numChannels, blockSize);
+    juce::MidiBuffer midi;
+
+    for (int b = 0; b < numBlocks; ++b)
+    {
+        fillTestSignal (block, b * blockSize);
+        processor.processBlock (block, midi);
+        for (int channel = 0; channel < numChannels; ++channel)
+            output.copyFrom (channel, b * blockSize, block, channel, 0, blockSize);
+    }
+
+    return output;
+}
+
+class Host : public ::testing::TestWithParam<Format>
+{
+protected:
+    static void SetUpTestSuite() { juce_ = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
+    static void TearDownTestSuite() { juce_.reset(); }
+
+    std::unique_ptr<juce::AudioPluginInstance> load()
+    {
+        juce::String error;
+        auto instance = loader_.load (GetParam(), sampleRate, blockSize, error);
+        EXPECT_NE (instance, nullptr) << error;
+        return instance;
+    }
+
+    // Lets the plug-in and the host exchange their queued messages.
+    static void pumpMessages() { juce::MessageManager::getInstance()->runDispatchLoopUntil (50); }
+
+    static std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce_;
+    PluginHost::Loader loader_;
+};
+
+std::unique_ptr<juce::ScopedJuceInitialiser_GUI> Host::juce_;
+} // namespace
+
+TEST_P (Host, DescribesThePlugin)
+{
+    const auto description = loader_.describe (GetParam());
+    EXPECT_EQ (description.name, "Klavor Drovia");
+    EXPECT_EQ (description.manufacturerName, "Varnek");
+    EXPECT_FALSE (description.isInstrument);
+    EXPECT_EQ (description.numInputChannels, 2);
+    EXPECT_EQ (description.numOutputChannels, 2);
+    if (GetParam() == Format::vst3)
+    {
+        EXPECT_EQ (description.version, "1.0.0");
+    }
+}
+
+TEST_P (Host, PublishesTheElevenParameters)
+{
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+    KlavorDroviaAudioProcessor reference;
+    const auto hosted = ownParameters (*instance);
+
+    // The format may add a program parameter after ours.
+    ASSERT_GE (hosted.size(), numParameters);
+    for (int i = 0; i < numParameters; ++i)
+    {
+        SCOPED_TRACE (parameterIds[i]);
+        auto* parameter = dynamic_cast<juce::HostedAudioProcessorParameter*> (hosted[i]);
+        ASSERT_NE (parameter, nullptr);
+        EXPECT_EQ (parameter->getParameterID(), hostedParameterId (GetParam(), parameterIds[i]));
+        EXPECT_EQ (parameter->getName (100), reference.getParameters()[i]->getName (100));
+        EXPECT_FLOAT_EQ (parameter->getValue(), reference.getParameters()[i]->getValue());
+        EXPECT_FLOAT_EQ (parameter->getDefaultValue(), reference.getParameters()[i]->getDefaultValue());
+    }
+}
+
+TEST_P (Host, LayoutsAndStereoAudioMatchTheProcessor)
+{
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+
+    const auto mono = juce::AudioChannelSet::mono();
+    const auto stereo = juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (mono);
+    layout.outputBuses.add (stereo);
+    EXPECT_FALSE (instance->checkBusesLayoutSupported (layout));
+    layout.inputBuses.getReference (0) = stereo;
+    EXPECT_TRUE (instance->checkBusesLayoutSupported (layout));
+
+    KlavorDroviaAudioProcessor reference;
+    applyKnobs (*instance);
+    applyKnobs (reference);
+    pumpMessages();
+    instance->prepareToPlay (sampleRate, blockSize);
+    reference.prepareToPlay (sampleRate, blockSize);
+
+    const auto hosted = render (*instance, 2);
+    const auto expected = render (reference, 2);
+
+    float largestDifference = 0.0f;
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < hosted.getNumSamples(); ++i)
+            largestDifference = juce::jmax (largestDifference,
+                                            std::abs (hosted.getSample (channel, i) - expected.getSample (channel, i)));
+
+    EXPECT_EQ (largestDifference, 0.0f);
+    EXPECT_GT (expected.getRMSLevel (0, 0, expected.getNumSamples()), 0.01f);
+}
+
+TEST_P (Host, StateTravelsBetweenInstances)
+{
+    auto first = load();
+    auto second = load();
+    ASSERT_NE (first, nullptr);
+    ASSERT_NE (second, nullptr);
+
+    applyKnobs (*first);
+    ownParameters (*first)[boostOffOnIndex]->setValueNotifyingHost (0.0f);
+    first->prepareToPlay (sampleRate, blockSize);
+    second->prepareToPlay (sampleRate, blockSize);
+    render (*first, 2); // the values reach the plug-in with the next block
+    pumpMessages();
+
+    juce::MemoryBlock state;
+    first->getStateInformation (state);
+    ASSERT_GT (state.getSize(), 0u);
+    second->setStateInformation (state.getData(), (int) state.getSize());
+    pumpMessages();
+    render (*second, 2);
+    pumpMessages();
+
+    const auto from = ownParameters (*first);
+    const auto to = ownParameters (*second);
+    for (int i = 0; i < numParameters; ++i)
+        EXPECT_FLOAT_EQ (to[i]->getValue(), from[i]->getValue()) << parameterIds[i];
+    EXPECT_FLOAT_EQ (to[gainIndex]->getValue(), 0.8f);
+    EXPECT_FLOAT_EQ (to[boostOffOnIndex]->getValue(), 0.0f);
+
+    juce::MemoryBlock again;
+    second->getStateInformation (again);
+    EXPECT_EQ (again, state);
+}
+
+TEST (HostVst3, MonoAudioMatchesTheProcessor)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    PluginHost::Loader loader;
+    juce::String error;
+    auto instance = loader.load (Format::vst3, sampleRate, blockSize, error);
+    ASSERT_NE (instance, nullptr) << error;
+
+    juce::AudioProcessor::BusesLayout mono;
+    mono.inputBuses.add (juce::AudioChannelSet::mono());
+    mono.outputBuses.add (juce::AudioChannelSet::mono());
+    ASSERT_TRUE (instance->setBusesLayout (mono));
+
+    KlavorDroviaAudioProcessor reference;
+    ASSERT_TRUE (reference.setBusesLayout (mono));
+    applyKnobs (*instance);
+    applyKnobs (reference);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    instance->prepareToPlay (sampleRate, blockSize);
+    reference.prepareToPlay (sampleRate, blockSize);
+
+    const auto hosted = render (*instance, 1);
+    const auto expected = render (reference, 1);
+    for (int i = 0; i < hosted.getNumSamples(); ++i)
+        ASSERT_EQ (hosted.getSample (0, i), expected.getSample (0, i)) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, Host, ::testing::Values (Format::vst3, Format::lv2),
+                          [] (const auto& test) { return std::string (PluginHost::getFormatName (test.param)); });
