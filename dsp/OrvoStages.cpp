@@ -144,11 +144,11 @@ constexpr Term n3[] = { { 4.84e-17, Ra | Rb | Re },
 
 OrvoPostFirstTubeStage::OrvoPostFirstTubeStage() { initialise(); }
 
-void OrvoPostFirstTubeStage::update() { setAnalogCoefficients (denominator, numerator); }
+void OrvoPostFirstTubeStage::update() { setAnalogCoefficients (networkDen, networkNum); }
 
 OrvoPostSecondTubeStage::OrvoPostSecondTubeStage() { initialise(); }
 
-void OrvoPostSecondTubeStage::update() { setAnalogCoefficients (denominator, numerator); }
+void OrvoPostSecondTubeStage::update() { setAnalogCoefficients (networkDen, networkNum); }
 
 OrvoEdgeStage::OrvoEdgeStage() { initialise(); }
 

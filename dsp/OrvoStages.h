@@ -16,8 +16,8 @@ public:
     void update() override;
 
 private:
-    static constexpr double denominator[] = { 1.0, 0.003514, 1.7028e-6 };
-    static constexpr double numerator[] = { 0.0, 0.0015, 7.26e-7 };
+    static constexpr double networkDen[] = { 1.0, 0.003514, 1.7028e-6 };
+    static constexpr double networkNum[] = { 0.0, 0.0015, 7.26e-7 };
 };
 
 // Coupling network after the second tube: a divider whose upper leg is bypassed
@@ -29,8 +29,8 @@ public:
     void update() override;
 
 private:
-    static constexpr double denominator[] = { 5100000.0, 498.96 };
-    static constexpr double numerator[] = { 3300000.0, 498.96 };
+    static constexpr double networkDen[] = { 5100000.0, 498.96 };
+    static constexpr double networkNum[] = { 3300000.0, 498.96 };
 };
 
 // Edge network: two RC sections around a 1 M linear pot.
