@@ -4,6 +4,8 @@
 #include "dsp/OversamplingAlignment.h"
 #include "dsp/SmoothVolume.h"
 
+#include "bench/TestSignal.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,16 +14,10 @@
 
 namespace
 {
+using klavorbench::testSignal;
+
 constexpr int blockSize = 1024;
 constexpr double hostRate = 48000.0;
-
-std::vector<double> testSignal (int n)
-{
-    std::vector<double> v ((size_t) n);
-    for (int i = 0; i < n; ++i)
-        v[(size_t) i] = 0.5 * std::sin (0.031 * i) + 0.2 * std::sin (0.27 * i);
-    return v;
-}
 
 // Items are host-rate frames; xRealTime is how many times faster than a
 // 48 kHz stream the loop runs.
