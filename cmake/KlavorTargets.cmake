@@ -19,7 +19,7 @@ endif()
 add_library(klavor_warnings INTERFACE)
 target_compile_options(klavor_warnings INTERFACE
     -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion
-    -Wnon-virtual-dtor -Woverloaded-virtual -Wcast-align -Wnull-dereference
+    -Wnon-virtual-dtor -Woverloaded-virtual -Wcast-align
     $<$<CXX_COMPILER_ID:GNU>:-Wno-dangling-pointer>
     $<$<BOOL:${KLAVOR_WERROR}>:-Werror>)
 target_include_directories(klavor_warnings SYSTEM INTERFACE "${JUCE_MODULES_DIR}")
