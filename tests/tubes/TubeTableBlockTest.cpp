@@ -120,7 +120,7 @@ TEST (TubeTableBlock, ArraysTileTheBlockWithZeroFill)
     }
 }
 
-TEST (TubeTableBlock, CurvesFallThroughTheirTellingValues)
+TEST (TubeTableBlock, CurvesFallThroughTheirCalibrationPoints)
 {
     const struct
     {
