@@ -95,3 +95,45 @@ static_assert (TubeTableLayout::stage2.outputWeights == 6352128);
 static_assert (TubeTableLayout::stage2.stateMeans == 8466864);
 static_assert (TubeTableLayout::curveB.offset == 8466896);
 static_assert (TubeTableLayout::blockBytes == 8475092);
+
+// The floats at a byte offset of the layout, in the block or in a copy of it.
+inline const float* tubeTableAt (const float* block, std::size_t byteOffset)
+{
+    return block + byteOffset / TubeTableLayout::floatBytes;
+}
+
+// A stage's six arrays, in the order the stage readers take them.
+struct TubeStageTables
+{
+    const float* outputGrid;
+    const float* outputWeights;
+    const float* outputMeans;
+    const float* stateGrid;
+    const float* stateWeights;
+    const float* stateMeans;
+};
+
+inline TubeStageTables tubeStageTables (const float* block, const TubeStageLayout& s)
+{
+    return { tubeTableAt (block, s.outputGrid),   tubeTableAt (block, s.outputWeights),
+             tubeTableAt (block, s.outputMeans),  tubeTableAt (block, s.stateGrid),
+             tubeTableAt (block, s.stateWeights), tubeTableAt (block, s.stateMeans) };
+}
+
+// Hands a curve's range, count and table to a curve reader.
+template <typename CurveReader>
+void setTubeCurve (CurveReader& reader, const float* block, const TubeCurveLayout& c)
+{
+    reader.setTable (c.inputMin, c.inputMax, c.points);
+    reader.setTableData (tubeTableAt (block, c.offset));
+}
+
+// Hands a stage's ranges, counts and tables to a stage reader (or to anything
+// with the reader's setRanges and setTables).
+template <typename StageReader>
+void setTubeStage (StageReader& reader, const float* block, const TubeStageLayout& s)
+{
+    reader.setRanges (s.inputMin, s.inputMax, s.inputPoints, s.stateMin, s.stateMax, s.statePoints);
+    const auto t = tubeStageTables (block, s);
+    reader.setTables (t.outputGrid, t.outputWeights, t.outputMeans, t.stateGrid, t.stateWeights, t.stateMeans);
+}

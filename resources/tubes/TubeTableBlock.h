@@ -9,10 +9,6 @@
 extern "C" const float klavorTubeTables[];
 extern "C" const std::uint64_t klavorTubeTablesSize;
 
+// The block's floats and its size in bytes (TubeTableLayout::blockBytes).
+inline const float* tubeTableBlock() { return klavorTubeTables; }
 inline std::size_t tubeTableBlockSize() { return (std::size_t) klavorTubeTablesSize; }
-
-// The block's floats from a byte offset of TubeTableLayout on.
-inline const float* tubeTableBlockAt (std::size_t byteOffset)
-{
-    return klavorTubeTables + byteOffset / TubeTableLayout::floatBytes;
-}

@@ -61,7 +61,8 @@ void solve (std::vector<Unknown> unknowns, const Residuals& residuals, const cha
     log << name << ": no convergence\n";
 }
 
-// The telling values.
+// What the tables are calibrated to: curve points at -40, 0 and +40 V, and
+// grid means of the stages at the slowest rate class.
 constexpr double curveAPoints[3] = { 215.0, 56.38, 8.82 };
 constexpr double curveBPoints[3] = { 193.0, 120.82, 11.14 };
 constexpr double stage1OutputMean = 112.79, stage1StateMean = 0.650;

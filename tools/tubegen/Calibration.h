@@ -17,6 +17,6 @@ struct StageMeans
 StageMeans stageMeans (const CathodeBiasedStage& stage, const TubeStageLayout& layout, int threads);
 
 // Starting from the given design, solves the calibrated component values for
-// the telling values of the tables, logging each step.
+// the calibration targets of the tables, logging each step.
 TubeDesign calibrate (const TubeDesign& start, int threads, std::ostream& log);
 } // namespace tubegen

@@ -34,18 +34,13 @@ void save (const PngCanvas& canvas, const char* name, const char* legend)
 Tube1TableReader curveReader (const TubeCurveLayout& layout)
 {
     Tube1TableReader reader;
-    reader.setTable (layout.inputMin, layout.inputMax, layout.points);
-    reader.setTableData (tubeTableBlockAt (layout.offset));
+    setTubeCurve (reader, tubeTableBlock(), layout);
     return reader;
 }
 
 void stageReader (Tube2TableReaderPCA& reader, const TubeStageLayout& layout, float rate, int oversampling)
 {
-    reader.setRanges (layout.inputMin, layout.inputMax, layout.inputPoints, layout.stateMin, layout.stateMax,
-                      layout.statePoints);
-    reader.setTables (tubeTableBlockAt (layout.outputGrid), tubeTableBlockAt (layout.outputWeights),
-                      tubeTableBlockAt (layout.outputMeans), tubeTableBlockAt (layout.stateGrid),
-                      tubeTableBlockAt (layout.stateWeights), tubeTableBlockAt (layout.stateMeans));
+    setTubeStage (reader, tubeTableBlock(), layout);
     reader.setSampleRate (rate);
     reader.setOversamplingIndex (oversampling);
     reader.update();

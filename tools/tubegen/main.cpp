@@ -1,7 +1,7 @@
 // Writes the block of tube tables.
 //
 //   klavor_tubegen --output FILE [--report FILE] [--threads N]
-//       writes the block and prints its telling values (to the report file too)
+//       writes the block and prints a report on it (to the report file too)
 //   klavor_tubegen --calibrate [--threads N]
 //       solves the calibrated component values and prints them
 
