@@ -4,24 +4,10 @@
 #include "dsp/OnePole.h"
 #include "dsp/OrvoStages.h"
 #include "dsp/Oversampling.h"
+#include "dsp/TubeTableLayout.h"
 #include "dsp/TubeTableReaders.h"
 
 #include <tuple>
-
-// Shape of one tube-stage table set as the preamp hands it to a chain.
-struct TubeStageTables
-{
-    float inputMin, inputMax;
-    int inputCount;
-    float stateMin, stateMax;
-    int stateCount;
-    const float* outputGrid;
-    const float* outputWeights;
-    const float* outputMeans;
-    const float* stateGrid;
-    const float* stateWeights;
-    const float* stateMeans;
-};
 
 // What the two preamp chains share: the block routines with zero-stuffing,
 // the frame step at the active oversampling factor, lifecycle forwarding over
@@ -156,15 +142,50 @@ public:
         loadFilterCoefficients();
     }
 
-    void setPca1Ranges (const TubeStageTables& t) { setRanges (chain().tubeStage1_, t); }
-    void setPca1Tables (const TubeStageTables& t) { setTables (chain().tubeStage1_, t); }
-    void setPca2Ranges (const TubeStageTables& t) { setRanges (chain().tubeStage2_, t); }
-    void setPca2Tables (const TubeStageTables& t) { setTables (chain().tubeStage2_, t); }
+    // Tube tables, handed straight on to the readers: ranges and counts
+    // first, then the arrays (output grid, weights, means, state grid,
+    // weights, means).
+    void setPca1Ranges (float inMin, float inMax, int inCount, float stMin, float stMax, int stCount)
+    {
+        chain().tubeStage1_.setRanges (inMin, inMax, inCount, stMin, stMax, stCount);
+    }
+    void setPca1Tables (const float* outGrid, const float* outWeights, const float* outMeans, const float* stGrid,
+                        const float* stWeights, const float* stMeans)
+    {
+        chain().tubeStage1_.setTables (outGrid, outWeights, outMeans, stGrid, stWeights, stMeans);
+    }
+    void setPca2Ranges (float inMin, float inMax, int inCount, float stMin, float stMax, int stCount)
+    {
+        chain().tubeStage2_.setRanges (inMin, inMax, inCount, stMin, stMax, stCount);
+    }
+    void setPca2Tables (const float* outGrid, const float* outWeights, const float* outMeans, const float* stGrid,
+                        const float* stWeights, const float* stMeans)
+    {
+        chain().tubeStage2_.setTables (outGrid, outWeights, outMeans, stGrid, stWeights, stMeans);
+    }
     void setCurveBTable (float minimum, float maximum, int count)
     {
         chain().transferCurveB_.setTable (minimum, maximum, count);
     }
     void setCurveBTableData (const float* data) { chain().transferCurveB_.setTableData (data); }
+
+    // Hands a block laid out as TubeTableLayout (the embedded one or a copy)
+    // to every reader of the chain.
+    void setTubeTables (const float* block)
+    {
+        const auto& l = TubeTableLayout::stage1;
+        const auto t1 = tubeStageTables (block, l);
+        setPca1Ranges (l.inputMin, l.inputMax, l.inputPoints, l.stateMin, l.stateMax, l.statePoints);
+        setPca1Tables (t1.outputGrid, t1.outputWeights, t1.outputMeans, t1.stateGrid, t1.stateWeights, t1.stateMeans);
+        const auto& m = TubeTableLayout::stage2;
+        const auto t2 = tubeStageTables (block, m);
+        setPca2Ranges (m.inputMin, m.inputMax, m.inputPoints, m.stateMin, m.stateMax, m.statePoints);
+        setPca2Tables (t2.outputGrid, t2.outputWeights, t2.outputMeans, t2.stateGrid, t2.stateWeights, t2.stateMeans);
+        const auto& b = TubeTableLayout::curveB;
+        setCurveBTable (b.inputMin, b.inputMax, b.points);
+        setCurveBTableData (tubeTableAt (block, b.offset));
+        chain().setOwnTubeTables (block);
+    }
 
     // Input gain into the first stage, in front of the tube model.
     static constexpr double inputGain = 1.58;
@@ -194,16 +215,6 @@ private:
             processStereoSample (&zl, &zr);
         }
     }
-
-    static void setRanges (Tube2TableReaderPCA& reader, const TubeStageTables& t)
-    {
-        reader.setRanges (t.inputMin, t.inputMax, t.inputCount, t.stateMin, t.stateMax, t.stateCount);
-    }
-
-    static void setTables (Tube2TableReaderPCA& reader, const TubeStageTables& t)
-    {
-        reader.setTables (t.outputGrid, t.outputWeights, t.outputMeans, t.stateGrid, t.stateWeights, t.stateMeans);
-    }
 };
 
 // The preamp without the boost circuit.
@@ -224,6 +235,8 @@ public:
     void startPendingInterpolations();
 
     static constexpr double outputGain = -0.16;
+
+    void setOwnTubeTables (const float*) {}
 
 private:
     friend class OrvoStageChain<OrvoAllStages>;
@@ -302,6 +315,13 @@ public:
         transferCurveA_.setTable (minimum, maximum, count);
     }
     void setCurveATableData (const float* data) { transferCurveA_.setTableData (data); }
+
+    void setOwnTubeTables (const float* block)
+    {
+        const auto& a = TubeTableLayout::curveA;
+        setCurveATable (a.inputMin, a.inputMax, a.points);
+        setCurveATableData (tubeTableAt (block, a.offset));
+    }
 
     // Opposite in sign to the normal chain's: the boost front inverts.
     static constexpr double outputGain = 0.16;

@@ -66,40 +66,14 @@ int OrvoPreamp::warmUpLength (float fs) { return (int) (fs * 0.35f); }
 //==============================================================================
 void OrvoPreamp::copyTables()
 {
-    const float* block = tubeTableBlockAt (0);
+    const float* block = tubeTableBlock();
     tubeTables_.assign (block, block + tubeTableBlockSize() / sizeof (float));
 }
 
 void OrvoPreamp::handTablesToChains()
 {
-    const float* base = tubeTables_.data();
-    const auto at = [base] (std::size_t byteOffset) { return base + byteOffset / sizeof (float); };
-    const auto stage = [&at] (const TubeStageLayout& s)
-    {
-        return TubeStageTables{ s.inputMin,         s.inputMax,       s.inputPoints,       s.stateMin,
-                                s.stateMax,         s.statePoints,    at (s.outputGrid),   at (s.outputWeights),
-                                at (s.outputMeans), at (s.stateGrid), at (s.stateWeights), at (s.stateMeans) };
-    };
-    const auto stage1 = stage (TubeTableLayout::stage1);
-    const auto stage2 = stage (TubeTableLayout::stage2);
-    const auto& curveA = TubeTableLayout::curveA;
-    const auto& curveB = TubeTableLayout::curveB;
-
-    normalChain_.setPca1Ranges (stage1);
-    normalChain_.setPca1Tables (stage1);
-    normalChain_.setPca2Ranges (stage2);
-    normalChain_.setPca2Tables (stage2);
-    normalChain_.setCurveBTable (curveB.inputMin, curveB.inputMax, curveB.points);
-    normalChain_.setCurveBTableData (at (curveB.offset));
-
-    boostChain_.setCurveATable (curveA.inputMin, curveA.inputMax, curveA.points);
-    boostChain_.setCurveATableData (at (curveA.offset));
-    boostChain_.setPca1Ranges (stage1);
-    boostChain_.setPca1Tables (stage1);
-    boostChain_.setPca2Ranges (stage2);
-    boostChain_.setPca2Tables (stage2);
-    boostChain_.setCurveBTable (curveB.inputMin, curveB.inputMax, curveB.points);
-    boostChain_.setCurveBTableData (at (curveB.offset));
+    normalChain_.setTubeTables (tubeTables_.data());
+    boostChain_.setTubeTables (tubeTables_.data());
 }
 
 //==============================================================================

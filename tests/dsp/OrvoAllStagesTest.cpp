@@ -9,38 +9,11 @@
 
 namespace
 {
-// Points a chain's readers straight at the embedded tables.
-template <typename Chain>
-void giveTables (Chain& chain)
-{
-    const float* base = tubeTableBlockAt (0);
-    const auto at = [base] (std::size_t offset) { return base + offset / sizeof (float); };
-    const auto stage = [&at] (const TubeStageLayout& s)
-    {
-        return TubeStageTables{ s.inputMin,         s.inputMax,       s.inputPoints,       s.stateMin,
-                                s.stateMax,         s.statePoints,    at (s.outputGrid),   at (s.outputWeights),
-                                at (s.outputMeans), at (s.stateGrid), at (s.stateWeights), at (s.stateMeans) };
-    };
-    chain.setPca1Ranges (stage (TubeTableLayout::stage1));
-    chain.setPca1Tables (stage (TubeTableLayout::stage1));
-    chain.setPca2Ranges (stage (TubeTableLayout::stage2));
-    chain.setPca2Tables (stage (TubeTableLayout::stage2));
-    chain.setCurveBTable (TubeTableLayout::curveB.inputMin, TubeTableLayout::curveB.inputMax,
-                          TubeTableLayout::curveB.points);
-    chain.setCurveBTableData (at (TubeTableLayout::curveB.offset));
-    if constexpr (std::is_same_v<Chain, OrvoBoostAllStages>)
-    {
-        chain.setCurveATable (TubeTableLayout::curveA.inputMin, TubeTableLayout::curveA.inputMax,
-                              TubeTableLayout::curveA.points);
-        chain.setCurveATableData (at (TubeTableLayout::curveA.offset));
-    }
-}
-
 template <typename Chain>
 std::unique_ptr<Chain> makeChain (int oversamplingIndex, float edge = 0.5f)
 {
     auto chain = std::make_unique<Chain>();
-    giveTables (*chain);
+    chain->setTubeTables (tubeTableBlock()); // read-only: no copy needed
     chain->setSampleRate (48000.0f);
     chain->setEdge (edge);
     chain->setGain (0.568f);
