@@ -2,6 +2,7 @@
 
 #include "resources/BinaryResources.h"
 #include "resources/BuildSettings.h"
+#include "resources/EmbeddedTypeface.h"
 #include "resources/SharedObjects.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -45,9 +46,11 @@ UiSizeTable::UiSizeTable()
 
 SharedUiObjects::SharedUiObjects()
     : developerNames (BuildSettings::developerNames, BuildSettings::numDeveloperNames)
-    , openSansRegular (resourceLoaders.typeface (openSansRegularTtf, (size_t) openSansRegularTtfSize))
-    , openSansSemiBold (resourceLoaders.typeface (openSansSemiBoldTtf, (size_t) openSansSemiBoldTtfSize))
-    , openSansBold (resourceLoaders.typeface (openSansBoldTtf, (size_t) openSansBoldTtfSize))
+    , openSansRegular (
+          new EmbeddedTypeface ("Open Sans", "Regular", openSansRegularTtf, (size_t) openSansRegularTtfSize))
+    , openSansSemiBold (
+          new EmbeddedTypeface ("Open Sans", "SemiBold", openSansSemiBoldTtf, (size_t) openSansSemiBoldTtfSize))
+    , openSansBold (new EmbeddedTypeface ("Open Sans", "Bold", openSansBoldTtf, (size_t) openSansBoldTtfSize))
     , oversamplingChoices (makeChoiceTable ("OVERSAMPLING", { "OFF", "2x", "4x", "8x" }))
     , fxQualityChoices (makeChoiceTable ("FX QUALITY", { "1x", "2x", "4x", "8x" }))
 {

@@ -80,6 +80,8 @@ extern const juce::Colour& secondaryBackground;
 // Index 0 is the colour of an unlit bar, 1 to 10 the lit bars left to right.
 extern const juce::Array<juce::Colour>& meterSegmentColours;
 
+// Open Sans 3.000 from the embedded fonts; the platform typeface behind each is
+// made when it is first drawn or measured (EmbeddedTypeface).
 extern const juce::Typeface::Ptr& openSansRegular;
 extern const juce::Typeface::Ptr& openSansSemiBold;
 extern const juce::Typeface::Ptr& openSansBold;
