@@ -1,10 +1,14 @@
 #include "resources/SharedResources.h"
 #include "resources/BinaryResources.h"
+#include "resources/EmbeddedTypeface.h"
 #include "resources/ProductSettings.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <thread>
 #include <tuple>
+#include <vector>
 
 namespace
 {
@@ -195,5 +199,29 @@ TEST (ProductSettings, ControlRectanglesFitTheFace)
     for (int i = 1; i < numKnobs; ++i)
         EXPECT_GT (knobBounds[i].getX(), knobBounds[i - 1].getX());
     EXPECT_GT (switchBounds[0].getX(), switchBounds[1].getX()) << "the on switch is on the right";
+}
+} // namespace
+
+namespace
+{
+// The platform typeface is made once, whichever thread asks first. (Measuring
+// text stays on one thread: JUCE's typefaces load glyphs without a lock.)
+TEST (EmbeddedTypefaceTest, FirstUseFromSeveralThreadsMakesOnePlatformTypeface)
+{
+    const juce::Typeface::Ptr typeface (
+        new EmbeddedTypeface ("Open Sans", "Bold", openSansBoldTtf, (size_t) openSansBoldTtfSize));
+    auto& embedded = dynamic_cast<EmbeddedTypeface&> (*typeface);
+
+    std::array<const juce::Typeface*, 4> seen{};
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < seen.size(); ++i)
+        threads.emplace_back ([&embedded, &seen, i] { seen[i] = &embedded.getPlatformTypeface(); });
+    for (auto& t : threads)
+        t.join();
+
+    for (auto* platform : seen)
+        EXPECT_EQ (platform, seen[0]);
+    EXPECT_EQ (seen[0]->getStyle(), "Bold");
+    EXPECT_GT (embedded.getStringWidth ("LEVEL"), 0.0f);
 }
 } // namespace

@@ -81,12 +81,15 @@ juce::Image paintFaceplate (const Fonts& fonts)
                                        juce::Colours::black.withAlpha (0.45f), { 0.0f, 0.0f }, true);
         vignette.addColour (0.6, juce::Colours::transparentBlack);
         g.setGradientFill (vignette);
-        g.fillRect (bounds.withTrimmedTop ((float) quietRows));
+        g.fillRect (bounds);
     }
 
     // Printed border of the control panel, below the quiet top rows.
     const auto panel =
         bounds.withTrimmedTop ((float) quietRows + 22.0f).reduced (38.0f, 0.0f).withTrimmedBottom (38.0f);
+    g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (0.025f), panel.getTopLeft(),
+                                             juce::Colours::transparentWhite, panel.getBottomLeft(), false));
+    g.fillRoundedRectangle (panel, 16.0f);
     g.setColour (juce::Colours::black.withAlpha (0.6f));
     g.drawRoundedRectangle (panel.translated (0.0f, 1.5f), 16.0f, 2.0f);
     g.setColour (captionGrey.withAlpha (0.28f));
@@ -120,7 +123,12 @@ juce::Image paintFaceplate (const Fonts& fonts)
     const auto nameFont = makeFont (fonts.bold, 66.0f, 0.14f);
     const juce::String name ("KLAVOR DROVIA");
     const auto nameArea = juce::Rectangle<float> (0.0f, 478.0f, bounds.getWidth(), 76.0f);
-    drawCaption (g, name, nameFont, juce::Colour (0xffdcdbdb), nameArea);
+    g.setFont (nameFont);
+    g.setColour (juce::Colours::black.withAlpha (0.8f));
+    g.drawText (name, nameArea.translated (0.0f, 2.5f), juce::Justification::centred, false);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xfff0efef), 0.0f, nameArea.getY() + 16.0f,
+                                             juce::Colour (0xff9c9b9b), 0.0f, nameArea.getBottom() - 14.0f, false));
+    g.drawText (name, nameArea, juce::Justification::centred, false);
     const float halfName = 0.5f * nameFont.getStringWidthFloat (name);
     const float ruleY = nameArea.getCentreY() + 2.0f;
     for (auto [from, to] : { std::pair{ 110.0f, bounds.getCentreX() - halfName - 34.0f },
