@@ -3,7 +3,8 @@
 # For every SYMBOL FILE pair the library defines, with C linkage,
 #   const char SYMBOL[]       the file's bytes
 #   const int  SYMBOLSize     its length in bytes
-# The assembler is run without ccache (ccache would not see the included
+# The symbols stay inside the binary that links them (hidden), so a plug-in
+# does not export them. The assembler is run without ccache (ccache would not see the included
 # files), and the object is rebuilt whenever one of the files changes.
 #
 # klavor_add_embedded_data(<target> ITEMS <symbol> <file> [<symbol> <file> ...])
@@ -27,6 +28,7 @@ function(klavor_add_embedded_data target)
             "    .section .rodata.${symbol},\"a\"\n"
             "    .balign 16\n"
             "    .globl ${symbol}\n"
+            "    .hidden ${symbol}\n"
             "    .type ${symbol}, @object\n"
             "${symbol}:\n"
             "    .incbin \"${file}\"\n"
@@ -34,6 +36,7 @@ function(klavor_add_embedded_data target)
             "    .size ${symbol}, .L${symbol}_end - ${symbol}\n"
             "    .balign 4\n"
             "    .globl ${symbol}Size\n"
+            "    .hidden ${symbol}Size\n"
             "    .type ${symbol}Size, @object\n"
             "${symbol}Size:\n"
             "    .int .L${symbol}_end - ${symbol}\n"

@@ -20,7 +20,7 @@ void paintLogo (juce::Graphics& g, juce::Rectangle<float> frame, float progress,
     const juce::Point<float> centre (frame.getCentreX(), frame.getY() + 100.0f);
     const float sweep = smoothStep (0.0f, 0.7f, progress);
     const float needleAngle = rotaryArcStart + sweep * (rotaryArcEnd - rotaryArcStart);
-    const float reveal = smoothStep (0.45f, 0.95f, progress);
+    const float reveal = smoothStep (0.6f, 0.95f, progress);
 
     // Warm glow behind the mark as it completes.
     if (reveal > 0.0f)
@@ -48,8 +48,8 @@ void paintLogo (juce::Graphics& g, juce::Rectangle<float> frame, float progress,
                     major ? 4.0f : 2.5f);
     }
 
-    // Needle: sweeps with the lit ticks, then fades as the "V" takes over.
-    const float needleAlpha = 1.0f - reveal;
+    // Needle: sweeps with the lit ticks, then fades as the "V" appears.
+    const float needleAlpha = 1.0f - smoothStep (0.62f, 0.8f, progress);
     if (needleAlpha > 0.0f)
     {
         juce::Path needle;
