@@ -2,6 +2,27 @@
 
 #include "resources/SharedResources.h"
 
+// Deleted by JUCE's shutdown, or by its typeface when that goes first.
+class EmbeddedTypeface::ShutdownRelease : private juce::DeletedAtShutdown
+{
+public:
+    explicit ShutdownRelease (const EmbeddedTypeface& owner)
+        : owner_ (&owner)
+    {
+    }
+
+    ~ShutdownRelease() override
+    {
+        if (owner_ != nullptr)
+            owner_->releasePlatformTypeface();
+    }
+
+    void detach() { owner_ = nullptr; }
+
+private:
+    const EmbeddedTypeface* owner_;
+};
+
 EmbeddedTypeface::EmbeddedTypeface (const juce::String& familyName, const juce::String& styleName, const void* data,
                                     size_t numBytes)
     : juce::Typeface (familyName, styleName)
@@ -10,17 +31,35 @@ EmbeddedTypeface::EmbeddedTypeface (const juce::String& familyName, const juce::
 {
 }
 
+EmbeddedTypeface::~EmbeddedTypeface()
+{
+    const std::lock_guard<std::mutex> lock (mutex_);
+    if (shutdownRelease_ != nullptr)
+    {
+        shutdownRelease_->detach();
+        delete shutdownRelease_;
+    }
+}
+
 juce::Typeface& EmbeddedTypeface::getPlatformTypeface() const
 {
-    std::call_once (made_,
-                    [this]
-                    {
-                        platform_ = resourceLoaders.typeface (data_, numBytes_);
-                        // Unreadable bytes: draw with JUCE's fallback rather than nothing.
-                        if (platform_ == nullptr)
-                            platform_ = getFallbackTypeface();
-                    });
+    const std::lock_guard<std::mutex> lock (mutex_);
+    if (platform_ == nullptr)
+    {
+        platform_ = resourceLoaders.typeface (data_, numBytes_);
+        // Unreadable bytes: draw with JUCE's fallback rather than nothing.
+        if (platform_ == nullptr)
+            platform_ = getFallbackTypeface();
+        shutdownRelease_ = new ShutdownRelease (*this);
+    }
     return *platform_;
+}
+
+void EmbeddedTypeface::releasePlatformTypeface() const
+{
+    const std::lock_guard<std::mutex> lock (mutex_);
+    platform_ = nullptr;
+    shutdownRelease_ = nullptr;
 }
 
 float EmbeddedTypeface::getAscent() const { return getPlatformTypeface().getAscent(); }

@@ -11,11 +11,16 @@
 // the platform typeface at load would scan the system's fonts while a host
 // merely lists its plug-ins, and on Linux it reads JUCE objects of other
 // source files that may not be built yet at that time.
+//
+// The platform typeface is released when JUCE shuts down (with its other
+// DeletedAtShutdown objects) and made again if the typeface is used after a
+// new start, so nothing of JUCE's outlives JUCE.
 class EmbeddedTypeface : public juce::Typeface
 {
 public:
     // The bytes must outlive the typeface; name and style are the font's own.
     EmbeddedTypeface (const juce::String& familyName, const juce::String& styleName, const void* data, size_t numBytes);
+    ~EmbeddedTypeface() override;
 
     float getAscent() const override;
     float getDescent() const override;
@@ -32,8 +37,13 @@ public:
     juce::Typeface& getPlatformTypeface() const;
 
 private:
+    class ShutdownRelease;
+
+    void releasePlatformTypeface() const;
+
     const void* data_;
     size_t numBytes_;
-    mutable std::once_flag made_;
+    mutable std::mutex mutex_;
     mutable juce::Typeface::Ptr platform_;
+    mutable ShutdownRelease* shutdownRelease_ = nullptr;
 };

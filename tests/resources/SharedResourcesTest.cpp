@@ -224,4 +224,20 @@ TEST (EmbeddedTypefaceTest, FirstUseFromSeveralThreadsMakesOnePlatformTypeface)
     EXPECT_EQ (seen[0]->getStyle(), "Bold");
     EXPECT_GT (embedded.getStringWidth ("LEVEL"), 0.0f);
 }
+
+// JUCE's shutdown takes the platform typeface with it (nothing of JUCE's is
+// left for the library's unloading to free); a later use makes it again.
+TEST (EmbeddedTypefaceTest, ReleasedAtJuceShutdownAndMadeAgain)
+{
+    const auto width = [] { return juce::Font (openSansSemiBold).withHeight (14.0f).getStringWidthFloat ("DRY/WET"); };
+    const float before = width();
+    auto& embedded = dynamic_cast<EmbeddedTypeface&> (*openSansSemiBold);
+    const juce::Typeface::Ptr platform (&embedded.getPlatformTypeface());
+
+    juce::DeletedAtShutdown::deleteAll();
+
+    EXPECT_EQ (platform->getReferenceCount(), 1) << "the shared typeface still holds its platform typeface";
+    EXPECT_FLOAT_EQ (width(), before);
+    EXPECT_NE (&embedded.getPlatformTypeface(), platform.get());
+}
 } // namespace
