@@ -52,3 +52,5 @@ function(klavor_add_library target)
     target_link_libraries(${target} PRIVATE klavor_warnings PUBLIC ${ARG_LINK})
     target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
 endfunction()
+
+include("${CMAKE_CURRENT_LIST_DIR}/KlavorEmbed.cmake")

@@ -7,7 +7,7 @@
 
 // The embedded block of tube tables, generated at build time.
 extern "C" const float klavorTubeTables[];
-extern "C" const std::uint64_t klavorTubeTablesSize;
+extern "C" const int klavorTubeTablesSize;
 
 // The block's floats and its size in bytes (TubeTableLayout::blockBytes).
 inline const float* tubeTableBlock() { return klavorTubeTables; }
