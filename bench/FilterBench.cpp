@@ -1,5 +1,7 @@
 #include "dsp/SZBase.h"
 
+#include "bench/TestSignal.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -7,13 +9,7 @@
 
 namespace
 {
-std::vector<double> testSignal (int n)
-{
-    std::vector<double> v ((size_t) n);
-    for (int i = 0; i < n; ++i)
-        v[(size_t) i] = 0.5 * std::sin (0.031 * i) + 0.2 * std::sin (0.27 * i);
-    return v;
-}
+using klavorbench::testSignal;
 
 // Per-sample cost of a gliding third-order filter on a stereo frame, with a
 // glide restarted every block as the stage chains do.

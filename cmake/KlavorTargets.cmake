@@ -19,7 +19,7 @@ endif()
 add_library(klavor_warnings INTERFACE)
 target_compile_options(klavor_warnings INTERFACE
     -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion
-    -Wnon-virtual-dtor -Woverloaded-virtual -Wcast-align -Wnull-dereference
+    -Wnon-virtual-dtor -Woverloaded-virtual -Wcast-align
     $<$<CXX_COMPILER_ID:GNU>:-Wno-dangling-pointer>
     $<$<BOOL:${KLAVOR_WERROR}>:-Werror>)
 target_include_directories(klavor_warnings SYSTEM INTERFACE "${JUCE_MODULES_DIR}")
@@ -52,3 +52,5 @@ function(klavor_add_library target)
     target_link_libraries(${target} PRIVATE klavor_warnings PUBLIC ${ARG_LINK})
     target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
 endfunction()
+
+include("${CMAKE_CURRENT_LIST_DIR}/KlavorEmbed.cmake")

@@ -1,6 +1,7 @@
 #include "plugin/PluginProcessor.h"
 
-#include "plugin/ProductIdentity.h"
+#include "resources/About.h"
+#include "resources/ProductSettings.h"
 
 namespace
 {

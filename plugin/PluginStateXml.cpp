@@ -1,7 +1,9 @@
 #include "plugin/PluginProcessor.h"
 
-#include "plugin/ProductIdentity.h"
 #include "plugin/UntrustedXml.h"
+#include "resources/About.h"
+#include "resources/BuildSettings.h"
+#include "resources/SharedResources.h"
 
 #include <cmath>
 

@@ -48,7 +48,7 @@ void fillTestSignal (juce::AudioBuffer<float>& buffer, int startSample)
         }
 }
 
-// The knob settings both sides get before preparation.
+// Knob settings away from the defaults.
 const std::pair<int, float> knobSettings[] = {
     { gainIndex, 0.8f }, { lowIndex, 0.3f }, { levelIndex, 0.6f }, { dryWetIndex, 0.9f }
 };
@@ -150,12 +150,13 @@ TEST_P (Host, LayoutsAndStereoAudioMatchTheProcessor)
     layout.inputBuses.getReference (0) = stereo;
     EXPECT_TRUE (instance->checkBusesLayoutSupported (layout));
 
+    // Hosts hand knob changes over with the next block; the preamp takes them
+    // at the start of a block either way.
     KlavorDroviaAudioProcessor reference;
-    applyKnobs (*instance);
-    applyKnobs (reference);
-    pumpMessages();
     instance->prepareToPlay (sampleRate, blockSize);
     reference.prepareToPlay (sampleRate, blockSize);
+    applyKnobs (*instance);
+    applyKnobs (reference);
 
     const auto hosted = render (*instance, 2);
     const auto expected = render (reference, 2);
@@ -219,11 +220,10 @@ TEST (HostVst3, MonoAudioMatchesTheProcessor)
 
     KlavorDroviaAudioProcessor reference;
     ASSERT_TRUE (reference.setBusesLayout (mono));
-    applyKnobs (*instance);
-    applyKnobs (reference);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
     instance->prepareToPlay (sampleRate, blockSize);
     reference.prepareToPlay (sampleRate, blockSize);
+    applyKnobs (*instance);
+    applyKnobs (reference);
 
     const auto hosted = render (*instance, 1);
     const auto expected = render (reference, 1);

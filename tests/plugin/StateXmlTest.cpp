@@ -1,10 +1,11 @@
 #include "plugin/PluginProcessor.h"
+#include "resources/BuildSettings.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
-const char* const productIdSetting = KLAVOR_REVERSE_DOMAIN_PRODUCT_ID;
+const char* const productIdSetting = reverseDomainProductId;
 
 std::unique_ptr<juce::XmlElement> parse (const juce::String& text)
 {

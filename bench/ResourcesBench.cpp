@@ -1,0 +1,63 @@
+// What loading the library costs for the shared UI objects, and what the
+// deferred parts cost when the editor first needs them.
+
+#include "resources/BinaryResources.h"
+#include "resources/EmbeddedTypeface.h"
+#include "resources/SharedObjects.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+// The first platform typeface of the process: on Linux JUCE scans the
+// system's font folders once. Registered first and run once, before anything
+// else has made a typeface.
+void BM_FirstTypefaceOfProcess (benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize (
+            juce::Typeface::createSystemTypefaceFor (openSansRegularTtf, (size_t) openSansRegularTtfSize));
+}
+BENCHMARK (BM_FirstTypefaceOfProcess)->Iterations (1)->Unit (benchmark::kMillisecond);
+
+// Everything the library builds at load: the shared header's objects
+// (typefaces included) and the about file's identity, folders and notices.
+void BM_BuildSharedObjectsAtLoad (benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        SharedUiObjects shared;
+        AboutObjects about{ 2025 };
+        benchmark::DoNotOptimize (shared.meterSegmentPaths.getReference (0));
+        benchmark::DoNotOptimize (about.presetsFolder);
+    }
+}
+BENCHMARK (BM_BuildSharedObjectsAtLoad)->Unit (benchmark::kMicrosecond);
+
+// The first measure of a typeface makes its platform typeface from the bytes
+// (the system font scan JUCE does once per process is paid by the first one).
+void BM_FirstUseOfTypeface (benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        juce::Typeface::Ptr typeface (
+            new EmbeddedTypeface ("Open Sans", "SemiBold", openSansSemiBoldTtf, (size_t) openSansSemiBoldTtfSize));
+        benchmark::DoNotOptimize (typeface->getAscent());
+    }
+}
+BENCHMARK (BM_FirstUseOfTypeface)->Unit (benchmark::kMicrosecond);
+
+// Decoding done once per editor: the face and the knob strip the six knobs share.
+void BM_DecodeEditorImages (benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        auto face = juce::ImageFileFormat::loadFrom (backgroundPng, (size_t) backgroundPngSize);
+        auto knob = juce::ImageFileFormat::loadFrom (knobStripPng, (size_t) knobStripPngSize);
+        auto on = juce::ImageFileFormat::loadFrom (onSwitchStripPng, (size_t) onSwitchStripPngSize);
+        auto boost = juce::ImageFileFormat::loadFrom (boostSwitchStripPng, (size_t) boostSwitchStripPngSize);
+        benchmark::DoNotOptimize (face.getWidth() + knob.getWidth() + on.getWidth() + boost.getWidth());
+    }
+}
+BENCHMARK (BM_DecodeEditorImages)->Unit (benchmark::kMillisecond);
+} // namespace

@@ -1,0 +1,852 @@
+#include "dsp/OrvoPreamp.h"
+
+#include "dsp/TubeTableLayout.h"
+#include "resources/tubes/TubeTableBlock.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <thread>
+
+namespace
+{
+const char* const parameterNames[] = { "OnBypass", "InputVolume", "BoostOffOn", "BoostLevel", "Edge",        "Gain",
+                                       "Low",      "High",        "Level",      "DryWet",     "Oversampling" };
+constexpr float parameterDefaults[] = { 1.0f, 0.5f, 0.0f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 1.0f, 0.0f };
+
+// Stages whose pot moved since the audio thread last updated them.
+enum PotBits : unsigned
+{
+    boostLevelPot = 1,
+    edgePot = 2,
+    gainPot = 4,
+    toneStackPot = 8
+};
+
+// The meter snaps to 0 below this.
+constexpr float meterFloor = 2.0e-8f;
+// Peak meter release: a factor e every 0.2 s.
+constexpr float meterReleaseMs = 200.0f;
+
+bool isMessageThread()
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    return mm != nullptr && mm->isThisTheMessageThread();
+}
+} // namespace
+
+OrvoPreamp::OrvoPreamp()
+{
+    parameterStorage_ = std::make_unique<float[]> ((size_t) numParameters);
+    parameterValues_ = parameterStorage_.get();
+    name_ = "OrvoPreamp";
+    numParameters_ = numParameters;
+
+    for (int i = 0; i < numParameters; ++i)
+        storeParameter (i, parameterDefaults[i]);
+    pushPotsInto (0);
+    pushPotsInto (1);
+
+    copyTables();
+    tablesLoaded_ = true;
+    handTablesToChains();
+
+    clearState();
+    setDefaults();
+}
+
+OrvoPreamp::~OrvoPreamp() { stopTimer(); }
+
+//==============================================================================
+int OrvoPreamp::onOffFadeLength (float fs) { return (int) (fs * 0.0045f); }
+int OrvoPreamp::oversamplingFadeLength (float fs) { return (int) ((double) fs * 0.25); }
+int OrvoPreamp::crossfadeLength (float fs) { return SZBase::rampLengthForRate (fs); }
+int OrvoPreamp::warmUpLength (float fs) { return (int) (fs * 0.35f); }
+
+//==============================================================================
+void OrvoPreamp::copyTables()
+{
+    const float* block = tubeTableBlock();
+    tubeTables_.assign (block, block + tubeTableBlockSize() / sizeof (float));
+}
+
+void OrvoPreamp::handTablesToChains()
+{
+    normalChain_.setTubeTables (tubeTables_.data());
+    boostChain_.setTubeTables (tubeTables_.data());
+}
+
+//==============================================================================
+void OrvoPreamp::setSampleRate (float fs)
+{
+    DspBase::setSampleRate (fs);
+    inputVolume_.setSampleRate (fs);
+    normalChain_.setSampleRate (fs);
+    boostChain_.setSampleRate (fs);
+    alignment_.setSampleRate (fs);
+}
+
+void OrvoPreamp::clearState()
+{
+    inputVolume_.clearState();
+    normalChain_.clearState();
+    boostChain_.clearState();
+    alignment_.clearState();
+}
+
+void OrvoPreamp::reset()
+{
+    {
+        const std::lock_guard<std::mutex> lock (prepareMutex_);
+        beginPreparing (everything);
+        clearState();
+        endPreparing (everything);
+    }
+    if (audioSeen_.load (std::memory_order_relaxed))
+        warmUpRequested_.store (true, std::memory_order_release);
+}
+
+void OrvoPreamp::setDefaults()
+{
+    activeChain_ = -1;
+    startedOversampling_.store (-1, std::memory_order_relaxed);
+    inputVolume_.setDefaults();
+    normalChain_.setDefaults();
+    boostChain_.setDefaults();
+    alignment_.setDefaults();
+}
+
+void OrvoPreamp::update()
+{
+    startOnOffFade();
+    switchBoostChain();
+    applyOversamplingChange (activeChain_);
+}
+
+//==============================================================================
+float OrvoPreamp::getParameterDefault (int index)
+{
+    return index >= 0 && index < numParameters ? parameterDefaults[index] : 0.0f;
+}
+
+const char* OrvoPreamp::getParameterName (int index)
+{
+    return index >= 0 && index < numParameters ? parameterNames[index] : "";
+}
+
+void OrvoPreamp::setParameter (int index, float value)
+{
+    if (index >= 0 && index < numParameters)
+        storeParameter (index, value);
+}
+
+void OrvoPreamp::storeParameter (int index, float value)
+{
+    parameterValues_[index] = value;
+
+    switch (index)
+    {
+        case onBypass:
+            onRequested_.store (value > 0.5f, std::memory_order_release);
+            break;
+        case inputVolume:
+            inputVolume_.setTargetGain (2.0f * value);
+            break;
+        case boostOffOn:
+            boostIndex_.store (juce::roundToInt (value), std::memory_order_relaxed);
+            break;
+        case dryWet:
+            dryWet_.store (value, std::memory_order_relaxed);
+            break;
+        case oversampling:
+            requestedOversampling_.store (juce::jlimit (0, 3, juce::roundToInt (3.0f * value)),
+                                          std::memory_order_relaxed);
+            break;
+        default: // the pots
+            potValues_[index].store (value, std::memory_order_relaxed);
+            break;
+    }
+}
+
+void OrvoPreamp::parameterChanged (int index)
+{
+    switch (index)
+    {
+        case onBypass:
+            startOnOffFade();
+            break;
+        case boostOffOn:
+            switchBoostChain();
+            break;
+        case boostLevel:
+            dirtyPots_[1].fetch_or (boostLevelPot, std::memory_order_release);
+            break;
+        case edge:
+            dirtyPots_[0].fetch_or (edgePot, std::memory_order_release);
+            dirtyPots_[1].fetch_or (edgePot, std::memory_order_release);
+            break;
+        case gain:
+            dirtyPots_[0].fetch_or (gainPot, std::memory_order_release);
+            dirtyPots_[1].fetch_or (gainPot, std::memory_order_release);
+            break;
+        case low:
+        case high:
+        case level:
+            dirtyPots_[0].fetch_or (toneStackPot, std::memory_order_release);
+            dirtyPots_[1].fetch_or (toneStackPot, std::memory_order_release);
+            break;
+        case oversampling:
+            requestOversamplingChange();
+            break;
+        default:
+            break;
+    }
+}
+
+//==============================================================================
+void OrvoPreamp::setBlockSize (int n, bool reallocate)
+{
+    blockSize_ = n;
+    allocateBuffers (n, reallocate);
+}
+
+void OrvoPreamp::allocateBuffers (int n, bool reallocate)
+{
+    for (auto* buffer : { &fadeBufferL_, &fadeBufferR_, &chainBufferL_, &chainBufferR_, &dryBufferL_, &dryBufferR_ })
+    {
+        if (reallocate || (int) buffer->size() < n)
+            buffer->assign ((size_t) std::max (0, n), 0.0f);
+        else
+            std::fill (buffer->begin(), buffer->end(), 0.0f);
+    }
+}
+
+//==============================================================================
+void OrvoPreamp::applyAllParameters()
+{
+    if (!tablesLoaded_)
+        return;
+
+    const std::lock_guard<std::mutex> lock (prepareMutex_);
+
+    for (int i = 0; i < numParameters; ++i)
+        storeParameter (i, parameterValues_[i]);
+
+    const int chain = boostIndex_.load (std::memory_order_relaxed);
+    activeChain_ = chain;
+    audibleChain_ = chain;
+    crossfadeChain_ = chain;
+    crossfadeActive_ = false;
+    oldChainGain_ = 1.0f;
+    newChainGain_ = 0.0f;
+
+    applyOversamplingChangeLocked (chain, false);
+
+    // No block runs now: settle every hand-over directly.
+    transitionRequest_.store (noTransition, std::memory_order_relaxed);
+    onOffFadeRequested_.store (false, std::memory_order_relaxed);
+    crossfadeRequest_.store (-1, std::memory_order_relaxed);
+    boostSwitchPending_.store (false, std::memory_order_relaxed);
+    dirtyPots_[0].store (0, std::memory_order_relaxed);
+    dirtyPots_[1].store (0, std::memory_order_relaxed);
+    warmUpRequested_.store (false, std::memory_order_relaxed);
+    startedOversampling_.store (requestedOversampling_.load (std::memory_order_relaxed), std::memory_order_relaxed);
+    appliedGeneration_ = requestGeneration_.load (std::memory_order_relaxed);
+    readyGeneration_.store (appliedGeneration_, std::memory_order_relaxed);
+
+    inputVolume_.jumpToTarget();
+    inputLevel_.store (0.0f, std::memory_order_relaxed);
+    meterRelease_ = std::exp (-1000.0f / (sampleRate_ * meterReleaseMs));
+
+    onApplied_ = onRequested_.load (std::memory_order_relaxed);
+    wetGain_ = onApplied_ ? 1.0f : 0.0f;
+    fadeSourceGain_ = onApplied_ ? 0.0f : 1.0f;
+    state_ = onApplied_ ? 2 : 0;
+
+    publish();
+    ready_.store (true, std::memory_order_release);
+
+    if (!isTimerRunning())
+        startTimerHz (10);
+}
+
+//==============================================================================
+// Requests from the thread that changed a parameter.
+
+void OrvoPreamp::startOnOffFade() { onOffFadeRequested_.store (true, std::memory_order_release); }
+
+void OrvoPreamp::switchBoostChain()
+{
+    boostSwitchPending_.store (true, std::memory_order_release);
+
+    // From the message thread the new chain is prepared at once; from any
+    // other thread (automation on the audio thread) the timer does it.
+    if (isMessageThread())
+    {
+        const std::lock_guard<std::mutex> lock (prepareMutex_);
+        prepareAndPostBoostSwitch();
+    }
+}
+
+void OrvoPreamp::requestOversamplingChange()
+{
+    const int requested = requestedOversampling_.load (std::memory_order_relaxed);
+    if (startedOversampling_.exchange (requested, std::memory_order_acq_rel) == requested)
+        return;
+
+    transitionRequest_.store (fadeToSilence, std::memory_order_release);
+    requestGeneration_.fetch_add (1, std::memory_order_acq_rel);
+}
+
+//==============================================================================
+// Message thread.
+
+void OrvoPreamp::timerCallback()
+{
+    std::unique_lock<std::mutex> lock (prepareMutex_, std::try_to_lock);
+    if (!lock.owns_lock() || !ready_.load (std::memory_order_acquire))
+        return;
+
+    if (boostSwitchPending_.load (std::memory_order_acquire))
+        prepareAndPostBoostSwitch();
+
+    const unsigned ready = readyGeneration_.load (std::memory_order_acquire);
+    if (ready != appliedGeneration_)
+    {
+        appliedGeneration_ = ready;
+        warmUpRequested_.store (false, std::memory_order_relaxed);
+        applyOversamplingChangeLocked (activeChain_, true);
+    }
+
+    if (warmUpRequested_.exchange (false, std::memory_order_acq_rel))
+        warmUpChainLocked (activeChain_);
+}
+
+void OrvoPreamp::applyOversamplingChange (int chain)
+{
+    const std::lock_guard<std::mutex> lock (prepareMutex_);
+    applyOversamplingChangeLocked (chain, true);
+}
+
+void OrvoPreamp::warmUpChain (int chain)
+{
+    const std::lock_guard<std::mutex> lock (prepareMutex_);
+    warmUpChainLocked (chain);
+}
+
+void OrvoPreamp::beginPreparing (int mask)
+{
+    // Pairs with enterChains: either the audio thread sees the busy bit and
+    // keeps out, or this thread sees it inside and waits for its block to end.
+    chainsBusy_.fetch_or (mask, std::memory_order_seq_cst);
+    while ((chainsInUse_.load (std::memory_order_seq_cst) & mask) != 0)
+        std::this_thread::yield();
+}
+
+void OrvoPreamp::endPreparing (int mask) { chainsBusy_.fetch_and (~mask, std::memory_order_seq_cst); }
+
+void OrvoPreamp::pushPotsInto (int chain)
+{
+    const auto pot = [this] (int index) { return potValues_[index].load (std::memory_order_relaxed); };
+    withChain (chain,
+               [&] (auto& c)
+               {
+                   c.setEdge (pot (edge));
+                   c.setGain (pot (gain));
+                   c.setLow (pot (low));
+                   c.setHigh (pot (high));
+                   c.setLevel (pot (level));
+               });
+    if (chain == 1)
+        boostChain_.setBoostLevel (pot (boostLevel));
+}
+
+void OrvoPreamp::prepareAndPostBoostSwitch()
+{
+    if (!boostSwitchPending_.exchange (false, std::memory_order_acq_rel))
+        return;
+
+    const int chain = boostIndex_.load (std::memory_order_relaxed);
+    if (chain == activeChain_ || chainBit (chain) == 0)
+        return;
+
+    activeChain_ = chain;
+
+    // A chain the audio thread still runs (the one heard, or either side of a
+    // running cross-fade) is warm: it is not prepared again, the audio thread
+    // turns the cross-fade towards it instead.
+    const int pending = crossfadeRequest_.load (std::memory_order_seq_cst);
+    const int heard = publishedChains_.load (std::memory_order_seq_cst) | chainBit (pending);
+    if ((heard & chainBit (chain)) == 0)
+    {
+        beginPreparing (chainBit (chain));
+        pushPotsInto (chain);
+        withChain (chain,
+                   [this] (auto& c)
+                   {
+                       c.setOversamplingIndex (requestedOversampling_.load (std::memory_order_relaxed));
+                       c.prepareChain();
+                   });
+        dirtyPots_[chain].store (0, std::memory_order_relaxed);
+        runWarmUp (chain);
+        endPreparing (chainBit (chain));
+    }
+
+    crossfadeRequest_.store (chain, std::memory_order_seq_cst);
+}
+
+void OrvoPreamp::applyOversamplingChangeLocked (int chain, bool fadeIn)
+{
+    const int requested = requestedOversampling_.load (std::memory_order_relaxed);
+    const int mask = chainBit (chain) | alignmentBit;
+    beginPreparing (mask);
+
+    if (chainBit (chain) != 0)
+    {
+        pushPotsInto (chain);
+        withChain (chain,
+                   [requested] (auto& c)
+                   {
+                       c.setOversamplingIndex (requested);
+                       c.loadFilterCoefficients();
+                   });
+        dirtyPots_[chain].store (0, std::memory_order_relaxed);
+    }
+
+    alignment_.setOversamplingIndex (requested);
+    alignment_.clearState();
+    alignment_.update();
+
+    runWarmUp (chain);
+    endPreparing (mask);
+
+    if (fadeIn)
+        transitionRequest_.store (fadeInAfterChange, std::memory_order_release);
+}
+
+void OrvoPreamp::warmUpChainLocked (int chain)
+{
+    beginPreparing (chainBit (chain));
+    runWarmUp (chain);
+    endPreparing (chainBit (chain));
+}
+
+void OrvoPreamp::runWarmUp (int chain)
+{
+    const int frames = warmUpLength (sampleRate_);
+    withChain (chain,
+               [frames] (auto& c)
+               {
+                   for (int i = 0; i < frames; ++i)
+                   {
+                       double left = 0.0, right = 0.0;
+                       c.processStereoFrame (&left, &right);
+                   }
+               });
+}
+
+//==============================================================================
+// Audio thread.
+
+void OrvoPreamp::processMono (float* samples, int n) { processBlock (samples, nullptr, n); }
+
+void OrvoPreamp::processStereo (float* left, float* right, int n) { processBlock (left, right, n); }
+
+int OrvoPreamp::enterChains (int wanted)
+{
+    chainsInUse_.store (wanted, std::memory_order_seq_cst);
+    return wanted & ~chainsBusy_.load (std::memory_order_seq_cst);
+}
+
+void OrvoPreamp::leaveChains() { chainsInUse_.store (0, std::memory_order_release); }
+
+void OrvoPreamp::processBlock (float* left, float* right, int n)
+{
+    audioSeen_.store (true, std::memory_order_relaxed);
+
+    if (!ready_.load (std::memory_order_acquire))
+        return;
+
+    const int usable = enterChains (everything);
+    takeRequests();
+    applyPotChanges (usable);
+
+    for (int done = 0; done < n;)
+    {
+        if (state_ == 6)
+        {
+            std::fill (left + done, left + n, 0.0f);
+            if (right != nullptr)
+                std::fill (right + done, right + n, 0.0f);
+            break;
+        }
+        if (state_ < 1 || state_ > 5 || blockSize_ <= 0)
+            break;
+
+        const int piece = std::min (n - done, blockSize_);
+        processPiece (left + done, right != nullptr ? right + done : nullptr, piece, usable);
+        done += piece;
+    }
+
+    // Silent or off: an oversampling change may be applied now.
+    if (state_ == 6 || state_ == 0)
+        readyGeneration_.store (requestGeneration_.load (std::memory_order_acquire), std::memory_order_release);
+
+    leaveChains();
+    publish();
+}
+
+void OrvoPreamp::takeRequests()
+{
+    // Oversampling fades first: a switch on or off that came later then
+    // fades from wherever they leave the output.
+    switch (transitionRequest_.exchange (noTransition, std::memory_order_acq_rel))
+    {
+        case fadeToSilence:
+            if (!onApplied_ || state_ == 6)
+                break;
+            if (state_ != 4 && state_ != 5)
+            {
+                wetGain_ = 1.0f;
+                fadeSourceGain_ = 0.0f;
+            }
+            // A fade-in from silence turns round where it stands.
+            state_ = 5;
+            fadeStep_ = 1.0f / (float) oversamplingFadeLength (sampleRate_);
+            break;
+
+        case fadeInAfterChange:
+            inputVolume_.jumpToTarget();
+            fadeStep_ = 1.0f / (float) oversamplingFadeLength (sampleRate_);
+            wetGain_ = 0.0f;
+            fadeSourceGain_ = 1.0f;
+            state_ = onApplied_ ? 4 : 0;
+            // The output is silent: a cross-fade still running ends here.
+            if (crossfadeActive_)
+                finishCrossfade();
+            break;
+
+        default:
+            break;
+    }
+
+    if (onOffFadeRequested_.exchange (false, std::memory_order_acq_rel))
+    {
+        const bool on = onRequested_.load (std::memory_order_acquire);
+        if (on != onApplied_)
+        {
+            // The gains carry on from where they stand, so a reversal has no step.
+            fadeStep_ = 1.0f / (float) onOffFadeLength (sampleRate_);
+            state_ = on ? 1 : 3;
+            onApplied_ = on;
+        }
+    }
+
+    int chain = crossfadeRequest_.load (std::memory_order_seq_cst);
+    if (chain >= 0)
+    {
+        // Publish the chain as heard before taking the request, so a switch
+        // back on another thread never prepares a chain this thread runs.
+        publishedChains_.fetch_or (chainBit (chain), std::memory_order_seq_cst);
+        const int latest = crossfadeRequest_.exchange (-1, std::memory_order_seq_cst);
+        publishedChains_.fetch_or (chainBit (latest), std::memory_order_seq_cst);
+        startCrossfadeTo (chain);
+        if (latest >= 0 && latest != chain)
+            startCrossfadeTo (latest);
+    }
+}
+
+void OrvoPreamp::startCrossfadeTo (int chain)
+{
+    if (crossfadeActive_)
+    {
+        // Back to the chain that is still heard: the running cross-fade
+        // reverses from where it stands.
+        if (chain == audibleChain_)
+        {
+            std::swap (audibleChain_, crossfadeChain_);
+            std::swap (oldChainGain_, newChainGain_);
+        }
+        return;
+    }
+
+    if (chain == audibleChain_)
+        return;
+
+    crossfadeChain_ = chain;
+    oldChainGain_ = 1.0f;
+    newChainGain_ = 0.0f;
+    crossfadeActive_ = true;
+    fadeStep_ = 1.0f / (float) crossfadeLength (sampleRate_);
+}
+
+void OrvoPreamp::finishCrossfade()
+{
+    audibleChain_ = crossfadeChain_;
+    newChainGain_ = 1.0f;
+    oldChainGain_ = 0.0f;
+    crossfadeActive_ = false;
+}
+
+void OrvoPreamp::applyPotChanges (int usable)
+{
+    const auto pot = [this] (int index) { return potValues_[index].load (std::memory_order_relaxed); };
+
+    for (int chain = 0; chain < 2; ++chain)
+    {
+        if ((usable & chainBit (chain)) == 0 || dirtyPots_[chain].load (std::memory_order_relaxed) == 0)
+            continue;
+
+        const unsigned bits = dirtyPots_[chain].exchange (0, std::memory_order_acquire);
+        withChain (chain,
+                   [&] (auto& c)
+                   {
+                       if ((bits & edgePot) != 0)
+                       {
+                           c.setEdge (pot (edge));
+                           c.updateEdgeStage();
+                       }
+                       if ((bits & gainPot) != 0)
+                       {
+                           c.setGain (pot (gain));
+                           c.updateLevelStage();
+                       }
+                       if ((bits & toneStackPot) != 0)
+                       {
+                           c.setLow (pot (low));
+                           c.setHigh (pot (high));
+                           c.setLevel (pot (level));
+                           c.updateToneStackStage();
+                       }
+                   });
+        if (chain == 1 && (bits & boostLevelPot) != 0)
+        {
+            boostChain_.setBoostLevel (pot (boostLevel));
+            boostChain_.updateGainStage();
+        }
+    }
+}
+
+void OrvoPreamp::processPiece (float* left, float* right, int n, int usable)
+{
+    if (state_ == 2)
+    {
+        processActiveChain (left, right, n, usable);
+        return;
+    }
+
+    // Fade source: the input for on/off fades, silence around an oversampling change.
+    const bool fromInput = state_ == 1 || state_ == 3;
+    for (auto [source, buffer] : { std::pair<const float*, float*>{ left, fadeBufferL_.data() },
+                                   std::pair<const float*, float*>{ right, fadeBufferR_.data() } })
+    {
+        if (source == nullptr)
+            continue;
+        if (fromInput)
+            std::copy (source, source + n, buffer);
+        else
+            std::fill (buffer, buffer + n, 0.0f);
+    }
+
+    processActiveChain (left, right, n, usable);
+    const int before = state_;
+    mixFade (left, right, n);
+
+    if (before == 3 && state_ == 0)
+        resetFromAudioThread (usable);
+}
+
+void OrvoPreamp::processActiveChain (float* left, float* right, int n, int usable)
+{
+    float* dryL = dryBufferL_.data();
+    float* dryR = dryBufferR_.data();
+    std::copy (left, left + n, dryL);
+    if (right != nullptr)
+        std::copy (right, right + n, dryR);
+
+    if ((usable & alignmentBit) != 0)
+    {
+        if (right != nullptr)
+            alignment_.processStereo (dryL, dryR, n);
+        else
+            alignment_.processMono (dryL, n);
+    }
+
+    // What the host hands over may hold NaN or infinity: it must never
+    // reach a filter's memory, which would keep it for good.
+    const auto sanitise = [n] (float* x)
+    {
+        for (int i = 0; i < n; ++i)
+            if (!std::isfinite (x[i]))
+                x[i] = 0.0f;
+    };
+    sanitise (left);
+    if (right != nullptr)
+    {
+        sanitise (right);
+        inputVolume_.processStereo (left, right, n);
+    }
+    else
+    {
+        inputVolume_.processMono (left, n);
+    }
+
+    updateMeter (left, right, n);
+
+    const int audibleBit = chainBit (audibleChain_);
+    if (crossfadeActive_ && (usable & chainBit (crossfadeChain_)) != 0 && (usable & audibleBit) != 0)
+    {
+        float* newL = chainBufferL_.data();
+        float* newR = chainBufferR_.data();
+        std::copy (left, left + n, newL);
+        if (right != nullptr)
+            std::copy (right, right + n, newR);
+        runChain (audibleChain_, left, right, n);
+        runChain (crossfadeChain_, newL, right != nullptr ? newR : nullptr, n);
+        mixCrossfade (left, right, newL, newR, n);
+    }
+    else if ((usable & audibleBit) != 0)
+    {
+        runChain (audibleChain_, left, right, n);
+    }
+    else
+    {
+        // Only while another thread prepares the chain (a rare race).
+        std::fill (left, left + n, 0.0f);
+        if (right != nullptr)
+            std::fill (right, right + n, 0.0f);
+    }
+
+    const float wet = dryWet_.load (std::memory_order_relaxed);
+    const float dry = 1.0f - wet;
+    for (int i = 0; i < n; ++i)
+        left[i] = dry * dryL[i] + wet * left[i];
+    if (right != nullptr)
+        for (int i = 0; i < n; ++i)
+            right[i] = dry * dryR[i] + wet * right[i];
+}
+
+void OrvoPreamp::runChain (int chain, float* left, float* right, int n)
+{
+    withChain (chain,
+               [=] (auto& c)
+               {
+                   if (right != nullptr)
+                       c.processStereo (left, right, n);
+                   else
+                       c.processMono (left, n);
+               });
+}
+
+void OrvoPreamp::mixFade (float* left, float* right, int n)
+{
+    const float* fadeL = fadeBufferL_.data();
+    const float* fadeR = fadeBufferR_.data();
+    const bool fadingIn = state_ == 1 || state_ == 4;
+
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] = fadeSourceGain_ * fadeL[i] + wetGain_ * left[i];
+        if (right != nullptr)
+            right[i] = fadeSourceGain_ * fadeR[i] + wetGain_ * right[i];
+
+        if (state_ == 2 || state_ == 0 || state_ == 6)
+            continue; // the fade ended earlier in this block: final gains
+
+        if (fadingIn)
+        {
+            if (wetGain_ < 1.0f)
+            {
+                wetGain_ += fadeStep_;
+                fadeSourceGain_ -= fadeStep_;
+            }
+            else
+            {
+                wetGain_ = 1.0f;
+                fadeSourceGain_ = 0.0f;
+                state_ = 2;
+            }
+        }
+        else if (fadeSourceGain_ < 1.0f)
+        {
+            fadeSourceGain_ += fadeStep_;
+            wetGain_ -= fadeStep_;
+        }
+        else
+        {
+            fadeSourceGain_ = 1.0f;
+            wetGain_ = 0.0f;
+            state_ = state_ == 3 ? 0 : 6;
+        }
+    }
+}
+
+void OrvoPreamp::mixCrossfade (float* left, float* right, const float* newLeft, const float* newRight, int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] = newChainGain_ * newLeft[i] + oldChainGain_ * left[i];
+        if (right != nullptr)
+            right[i] = newChainGain_ * newRight[i] + oldChainGain_ * right[i];
+
+        if (!crossfadeActive_)
+            continue;
+
+        if (oldChainGain_ > 0.0f)
+        {
+            oldChainGain_ -= fadeStep_;
+            newChainGain_ += fadeStep_;
+        }
+        else
+        {
+            finishCrossfade();
+        }
+    }
+}
+
+void OrvoPreamp::updateMeter (const float* left, const float* right, int n)
+{
+    float levelNow = inputLevel_.load (std::memory_order_relaxed);
+    for (int i = 0; i < n; ++i)
+    {
+        float v = std::abs (left[i]);
+        if (right != nullptr)
+            v = std::max (v, std::abs (right[i]));
+        v = std::min (1.0f, v);
+
+        if (v > levelNow)
+        {
+            levelNow = v;
+        }
+        else
+        {
+            levelNow *= meterRelease_;
+            if (levelNow < meterFloor)
+                levelNow = 0.0f;
+        }
+    }
+    inputLevel_.store (levelNow, std::memory_order_relaxed);
+}
+
+void OrvoPreamp::resetFromAudioThread (int usable)
+{
+    inputVolume_.clearState();
+    if ((usable & normalChainBit) != 0)
+        normalChain_.clearState();
+    if ((usable & boostChainBit) != 0)
+        boostChain_.clearState();
+    if ((usable & alignmentBit) != 0)
+        alignment_.clearState();
+
+    // The timer warms the chain up again; it runs from preparation on, since
+    // starting it here would lock and allocate on the audio thread.
+    warmUpRequested_.store (true, std::memory_order_release);
+}
+
+void OrvoPreamp::publish()
+{
+    publishedState_.store (state_, std::memory_order_relaxed);
+    publishedAudibleChain_.store (audibleChain_, std::memory_order_relaxed);
+    publishedChains_.store (chainBit (audibleChain_) | (crossfadeActive_ ? chainBit (crossfadeChain_) : 0),
+                            std::memory_order_seq_cst);
+}

@@ -1,0 +1,209 @@
+#pragma once
+
+#include "dsp/DspBase.h"
+#include "dsp/OrvoAllStages.h"
+#include "dsp/OversamplingAlignment.h"
+#include "dsp/SmoothVolume.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+// The preamp engine: input volume, meter, the normal and boost chains at 1x to
+// 8x oversampling, the aligned dry path and dry/wet mix, wrapped in click-free
+// on/off, chain-change and oversampling fades.
+//
+// Threads. setParameter and parameterChanged may run on any thread, the audio
+// thread included (plug-in formats deliver automation there): they only store
+// values and raise requests, never block and never allocate. The audio thread
+// owns the fades and every chain it runs, takes the requests at the start of
+// each block and applies pot changes to its chains itself. Work that takes
+// time (preparing and warming up a chain) runs on the message thread, in the
+// 10 Hz timer or at once when the change comes from the message thread, and
+// on the preparing thread in applyAllParameters; those non-audio threads
+// serialise on one mutex. A chain being prepared is fenced off from the audio
+// thread by a busy mask, so the audio thread never runs a chain another thread
+// is writing and never waits for one.
+class OrvoPreamp
+    : public ModuleModel
+    , public juce::Timer
+{
+public:
+    enum Parameter
+    {
+        onBypass,
+        inputVolume,
+        boostOffOn,
+        boostLevel,
+        edge,
+        gain,
+        low,
+        high,
+        level,
+        dryWet,
+        oversampling,
+        numParameters
+    };
+
+    OrvoPreamp();
+    ~OrvoPreamp() override;
+
+    void setSampleRate (float fs) override;
+    void clearState() override;
+    void reset() override;
+    void setDefaults() override;
+    void update() override;
+    void processStereo (float* left, float* right, int n) override;
+    void processMono (float* samples, int n) override;
+    void setParameter (int index, float value) override;
+    void parameterChanged (int index) override;
+    float getParameterDefault (int index) override;
+    const char* getParameterName (int index) override;
+    void setBlockSize (int n, bool reallocate) override;
+    void allocateBuffers (int n, bool reallocate) override;
+    void applyAllParameters() override;
+
+    void timerCallback() override;
+
+    void startOnOffFade();
+    void switchBoostChain();
+    void requestOversamplingChange();
+    void applyOversamplingChange (int chain);
+    void warmUpChain (int chain);
+
+    // Input meter, 0 to 1: peak with a 0.2 s release. Any thread.
+    float getInputLevel() const { return inputLevel_.load (std::memory_order_relaxed); }
+
+    // Fade state, as last published by the audio thread (for tests and views).
+    int getState() const { return publishedState_.load (std::memory_order_relaxed); }
+    // The chain heard outside a cross-fade (0 normal, 1 boost), as last published.
+    int getAudibleChain() const { return publishedAudibleChain_.load (std::memory_order_relaxed); }
+    bool isCrossfading() const { return publishedChains_.load (std::memory_order_relaxed) == bothChains; }
+    bool isReady() const { return ready_.load (std::memory_order_acquire); }
+
+    // Fade and warm-up lengths in samples at a rate.
+    static int onOffFadeLength (float fs);
+    static int oversamplingFadeLength (float fs);
+    static int crossfadeLength (float fs);
+    static int warmUpLength (float fs);
+
+private:
+    enum Transition
+    {
+        noTransition,
+        fadeToSilence,
+        fadeInAfterChange
+    };
+
+    static constexpr int normalChainBit = 1;
+    static constexpr int boostChainBit = 2;
+    static constexpr int bothChains = normalChainBit | boostChainBit;
+    static constexpr int alignmentBit = 4;
+    static constexpr int everything = bothChains | alignmentBit;
+    static int chainBit (int chain) { return chain == 0 ? normalChainBit : chain == 1 ? boostChainBit : 0; }
+
+    void storeParameter (int index, float value);
+    void copyTables();
+    void handTablesToChains();
+
+    // Audio thread.
+    void processBlock (float* left, float* right, int n);
+    void takeRequests();
+    void applyPotChanges (int usable);
+    void processPiece (float* left, float* right, int n, int usable);
+    void processActiveChain (float* left, float* right, int n, int usable);
+    void startCrossfadeTo (int chain);
+    void finishCrossfade();
+    void runChain (int chain, float* left, float* right, int n);
+    void mixFade (float* left, float* right, int n);
+    void mixCrossfade (float* left, float* right, const float* newLeft, const float* newRight, int n);
+    void updateMeter (const float* left, const float* right, int n);
+    void resetFromAudioThread (int usable);
+    void publish();
+    int enterChains (int wanted);
+    void leaveChains();
+
+    // Non-audio threads, with prepareMutex_ held.
+    void beginPreparing (int mask);
+    void endPreparing (int mask);
+    void prepareAndPostBoostSwitch();
+    void applyOversamplingChangeLocked (int chain, bool fadeIn);
+    void warmUpChainLocked (int chain);
+    void runWarmUp (int chain);
+    void pushPotsInto (int chain);
+
+    template <typename F>
+    void withChain (int chain, F&& f)
+    {
+        if (chain == 0)
+            f (normalChain_);
+        else if (chain == 1)
+            f (boostChain_);
+    }
+
+    bool tablesLoaded_ = false;
+    OrvoAllStages normalChain_;
+    OrvoBoostAllStages boostChain_;
+
+    // Requests from any thread to the audio thread.
+    std::atomic<bool> onRequested_{ true };
+    std::atomic<bool> onOffFadeRequested_{ false };
+    std::atomic<int> transitionRequest_{ noTransition };
+    std::atomic<int> crossfadeRequest_{ -1 };
+    std::atomic<unsigned> dirtyPots_[2]{};
+
+    // Values set from any thread, read by the audio and preparing threads.
+    std::atomic<float> potValues_[numParameters]{};
+    std::atomic<float> dryWet_{ 1.0f };
+    std::atomic<int> boostIndex_{ 0 };
+    std::atomic<int> requestedOversampling_{ 0 };
+    std::atomic<int> startedOversampling_{ -1 };
+    std::atomic<bool> boostSwitchPending_{ false };
+
+    // Oversampling changes: requested, seen by the audio thread while silent
+    // or off, applied by the timer.
+    std::atomic<unsigned> requestGeneration_{ 0 };
+    std::atomic<unsigned> readyGeneration_{ 0 };
+    unsigned appliedGeneration_ = 0;
+
+    std::atomic<bool> audioSeen_{ false };
+    std::atomic<bool> warmUpRequested_{ false };
+    std::atomic<bool> ready_{ false };
+
+    // Chain fence: bits of the chains (and dry path) the audio thread is in,
+    // and of those a non-audio thread is preparing.
+    std::atomic<int> chainsInUse_{ 0 };
+    std::atomic<int> chainsBusy_{ 0 };
+
+    // Published by the audio thread.
+    std::atomic<int> publishedState_{ 0 };
+    std::atomic<int> publishedAudibleChain_{ 0 };
+    std::atomic<int> publishedChains_{ 0 };
+    std::atomic<float> inputLevel_{ 0.0f };
+
+    // Audio-thread state (written elsewhere only while no block runs).
+    bool onApplied_ = false;
+    int state_ = 0;
+    float fadeStep_ = 0.0f;
+    float wetGain_ = 0.0f, fadeSourceGain_ = 1.0f;
+    float meterRelease_ = 1.0f;
+    int audibleChain_ = 0;
+    int crossfadeChain_ = 0;
+    bool crossfadeActive_ = false;
+    float oldChainGain_ = 1.0f, newChainGain_ = 0.0f;
+
+    // Chain that stage updates and oversampling changes address (preparing threads).
+    int activeChain_ = -1;
+
+    SmoothVolumeFx inputVolume_;
+    OversamplingAlignment alignment_;
+
+    std::vector<float> fadeBufferL_, fadeBufferR_, chainBufferL_, chainBufferR_, dryBufferL_, dryBufferR_;
+    std::unique_ptr<float[]> parameterStorage_;
+    std::vector<float> tubeTables_;
+
+    std::mutex prepareMutex_;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvoPreamp)
+};

@@ -1,0 +1,159 @@
+#pragma once
+
+#include "dsp/DspBase.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace tubedetail
+{
+// Table coordinate u split into the lower point i, the upper point i1 and the
+// fraction between them, clamped to the points 0..last. Anything that is not
+// a number below last (NaN included) never reaches the integer conversion:
+// NaN and everything below 0 read point 0, everything from last up reads
+// point last.
+struct Cell
+{
+    int i;
+    int i1;
+    double f;
+};
+
+inline Cell cellAt (double u, int last)
+{
+    if (u >= (double) last)
+        return { last, last, 0.0 };
+    if (!(u >= 0.0))
+        return { 0, 0, 0.0 };
+    const double lower = std::floor (u);
+    const int i = (int) lower;
+    return { i, i + 1, u - lower };
+}
+
+// Oversampled rate for a host rate and an oversampling index: 2^k times the
+// rate, with at most 4x above 68100 Hz and 2x above 136200 Hz.
+float oversampledRate (float hostRate, int oversamplingIndex);
+
+// Rate class 0..7 of an oversampled rate, or -1 for a rate without tables.
+int rateClassOf (float oversampledRate);
+} // namespace tubedetail
+
+// Memoryless tube transfer curve: one table over an input range, read with
+// clamped linear interpolation.
+class Tube1TableReader : public ModuleBase
+{
+public:
+    Tube1TableReader() = default;
+    ~Tube1TableReader() override;
+
+    void update() override;
+
+    void processStereoSample (double* left, double* right) override
+    {
+        lookup (left);
+        lookup (right);
+    }
+
+    void processMonoSample (double* sample) override { lookup (sample); }
+
+    void setTable (float minimum, float maximum, int count);
+    void setTableData (const float* table) { table_ = table; }
+    void setOversamplingIndex (int k) { oversamplingIndex_ = k; }
+
+    void lookup (double* sample) const
+    {
+        const double u = ((double) offset_ + *sample) * (double) scale_;
+        const auto cell = tubedetail::cellAt (u, lastIndex_);
+        *sample = (double) table_[cell.i] * (1.0 - cell.f) + (double) table_[cell.i1] * cell.f;
+    }
+
+private:
+    int32_t points_ = 0;
+    int32_t count_ = 0;
+    int32_t lastIndex_ = 0;
+    float inputMin_ = 0.0f;
+    float inputMax_ = 0.0f;
+    float range_ = 0.0f;
+    float offset_ = 0.0f;
+    float scale_ = 0.0f;
+    int32_t oversamplingIndex_ = 0;
+    float lastOversampledRate_ = -1.0f;
+    const float* table_ = nullptr;
+};
+
+// Tube stage with one state variable per channel. Over a grid of input and
+// state it gives the output sample and the next state; each quantity is
+// stored as two component grids with a weight pair and a mean per rate class.
+class Tube2TableReaderPCA : public ModuleBase
+{
+public:
+    Tube2TableReaderPCA();
+    ~Tube2TableReaderPCA() override;
+
+    void clearState() override;
+    void update() override;
+
+    void processStereoSample (double* left, double* right) override
+    {
+        lookup (left, &stateLeft_);
+        lookup (right, &stateRight_);
+    }
+
+    void processMonoSample (double* sample) override { lookup (sample, &stateLeft_); }
+
+    void setRanges (float inputMin, float inputMax, int inputCount, float stateMin, float stateMax, int stateCount);
+    void setTables (const float* outputGrid, const float* outputWeights, const float* outputMeans,
+                    const float* stateGrid, const float* stateWeights, const float* stateMeans);
+    void setOversamplingIndex (int k) { oversamplingIndex_ = k; }
+
+    // Replaces the sample by the stage's output and the state by the next state.
+    void lookup (double* sample, double* state) const
+    {
+        const auto x = tubedetail::cellAt (((double) inputOffset_ + *sample) * (double) inputScale_, lastInput_);
+        const auto s = tubedetail::cellAt (((double) stateOffset_ + *state) * (double) stateScale_, lastState_);
+        const int k00 = x.i * stateCount_ + s.i, k10 = x.i1 * stateCount_ + s.i;
+        const int k01 = x.i * stateCount_ + s.i1, k11 = x.i1 * stateCount_ + s.i1;
+        const double fu = x.f, fv = s.f;
+
+        const auto blend = [&] (const float* grid, const float* weights, const float* means)
+        {
+            // Each corner in single precision, as the tables were made.
+            const float a = weights[rateClass_], b = weights[rateClass_ + 8], m = means[rateClass_];
+            const float* second = grid + gridSize_;
+            const auto q = [&] (int k) { return (double) (a * grid[k] + b * second[k] + m); };
+            return q (k00) * (1.0 - fu) * (1.0 - fv) + q (k10) * fu * (1.0 - fv) + q (k01) * (1.0 - fu) * fv
+                   + q (k11) * fu * fv;
+        };
+        const double output = blend (outputGrid_, outputWeights_, outputMeans_);
+        *state = blend (stateGrid_, stateWeights_, stateMeans_);
+        *sample = output;
+    }
+
+private:
+    int32_t inputCount_ = 0;
+    int32_t stateCount_ = 0;
+    int32_t gridSize_ = 0;
+    int32_t lastInput_ = 0;
+    int32_t lastState_ = 0;
+    float inputMin_ = 0.0f;
+    float inputMax_ = 0.0f;
+    float stateMin_ = 0.0f;
+    float stateMax_ = 0.0f;
+    float inputRange_ = 0.0f;
+    float inputOffset_ = 0.0f;
+    float inputScale_ = 0.0f;
+    float stateRange_ = 0.0f;
+    float stateOffset_ = 0.0f;
+    float stateScale_ = 0.0f;
+    int32_t oversamplingIndex_ = 0;
+    float lastOversampledRate_ = -1.0f;
+    int32_t rateClass_ = 0;
+    const float* outputGrid_ = nullptr;
+    const float* outputWeights_ = nullptr;
+    const float* outputMeans_ = nullptr;
+    const float* stateGrid_ = nullptr;
+    const float* stateWeights_ = nullptr;
+    const float* stateMeans_ = nullptr;
+    double stateLeft_ = 0.0;
+    double stateRight_ = 0.0;
+};

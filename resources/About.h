@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// The product's identity, the folders it works in, the maker's web site and
+// the texts of the About page. Built once while the library loads; the folders
+// are where JUCE's special locations pointed then (nothing is created on disk)
+// and the copyright notice keeps the year of loading.
+
+extern const juce::String& productId;
+extern const juce::String& makerName;
+extern const juce::String& versionString;
+
+// <user documents>/Varnek and <machine-wide application data>/Varnek.
+extern const juce::File& userMakerFolder;
+extern const juce::File& sharedMakerFolder;
+
+// The user manual is productId + " Manual.pdf" in here.
+extern const juce::File& userManualsFolder;
+
+// The product's presets lie in its child named productId.
+extern const juce::File& presetsFolder;
+
+extern const juce::String& makerWebAddress;
+extern const juce::String& companyName;
+extern const juce::String& copyrightNotice;
+extern const juce::String& trademarkNotice;
+extern const juce::String& fftLibraryCredit;
+
+// Indexed like juce::AudioProcessor::WrapperType up to AAX (0 to 6); entry 0 is empty.
+extern const juce::StringArray& pluginFormatCredits;
+
+extern const juce::String& versionLabel;

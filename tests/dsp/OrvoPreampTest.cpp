@@ -1,0 +1,502 @@
+#include "dsp/OrvoPreamp.h"
+#include "tests/support/Signals.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <iostream>
+#include <limits>
+#include <memory>
+#include <random>
+
+namespace
+{
+using Values = std::array<float, OrvoPreamp::numParameters>;
+
+// The plug-in's defaults, normalised as its processor hands them over.
+constexpr Values processorDefaults{ 1.0f, 0.5f, 1.0f / 1.00000095f, 0.784f, 0.768f, 0.568f, 1.0f, 0.236f, 0.42f,
+                                    1.0f, 0.0f };
+
+float oversamplingValue (int k) { return (float) k / 3.00000095f; }
+
+std::vector<float> sine (double fs, double f, float amplitude, size_t n)
+{
+    std::vector<float> x (n);
+    for (size_t i = 0; i < n; ++i)
+        x[i] = amplitude * (float) std::sin (2.0 * 3.14159265358979 * f * (double) i / fs);
+    return x;
+}
+
+class Preamp : public ::testing::Test
+{
+public:
+    std::unique_ptr<OrvoPreamp> preamp = std::make_unique<OrvoPreamp>();
+    float fs = 48000.0f;
+    int blockSize = 256;
+
+    void prepare (Values values, float rate = 48000.0f, int block = 256)
+    {
+        fs = rate;
+        blockSize = block;
+        preamp->setSampleRate (rate);
+        preamp->setBlockSize (block, true);
+        preamp->initialise();
+        for (int i = 0; i < OrvoPreamp::numParameters; ++i)
+            preamp->setParameter (i, values[(size_t) i]);
+        preamp->applyAllParameters();
+    }
+
+    void set (int index, float value)
+    {
+        preamp->setParameter (index, value);
+        preamp->parameterChanged (index);
+    }
+
+    // Processes x in place, in blocks, mono.
+    void run (std::vector<float>& x, size_t from = 0, size_t to = std::numeric_limits<size_t>::max())
+    {
+        to = std::min (to, x.size());
+        for (size_t i = from; i < to; i += (size_t) blockSize)
+            preamp->processMono (x.data() + i, (int) std::min ((size_t) blockSize, to - i));
+    }
+
+    void runStereo (std::vector<float>& l, std::vector<float>& r)
+    {
+        for (size_t i = 0; i < l.size(); i += (size_t) blockSize)
+        {
+            const int n = (int) std::min ((size_t) blockSize, l.size() - i);
+            preamp->processStereo (l.data() + i, r.data() + i, n);
+        }
+    }
+
+    // Runs silence until the preamp reaches a state, ticking the timer as the
+    // message thread would every 100 ms.
+    bool runUntilState (int state, double maxSeconds)
+    {
+        std::vector<float> block ((size_t) blockSize, 0.0f);
+        int sinceTick = 0;
+        for (int done = 0; done < (int) (maxSeconds * fs); done += blockSize)
+        {
+            if (preamp->getState() == state)
+                return true;
+            preamp->processMono (block.data(), blockSize);
+            if ((sinceTick += blockSize) >= (int) (0.1 * fs))
+            {
+                sinceTick = 0;
+                preamp->timerCallback();
+            }
+        }
+        return preamp->getState() == state;
+    }
+};
+
+Values with (Values v, int index, float value)
+{
+    v[(size_t) index] = value;
+    return v;
+}
+} // namespace
+
+TEST_F (Preamp, PassesBlocksUnchangedBeforePreparationAndWhileOff)
+{
+    std::mt19937 rng (7);
+    std::uniform_real_distribution<float> u (-1.0f, 1.0f);
+    std::vector<float> input (1000);
+    for (auto& v : input)
+        v = u (rng);
+
+    auto x = input;
+    preamp->processMono (x.data(), (int) x.size());
+    EXPECT_EQ (x, input) << "unprepared";
+
+    prepare (with (processorDefaults, OrvoPreamp::onBypass, 0.0f));
+    auto left = input, right = input;
+    std::reverse (right.begin(), right.end());
+    const auto rightIn = right;
+    runStereo (left, right);
+    EXPECT_EQ (left, input) << "off";
+    EXPECT_EQ (right, rightIn) << "off";
+    EXPECT_EQ (preamp->getInputLevel(), 0.0f) << "the meter does not run while off";
+}
+
+TEST_F (Preamp, FadeLengthsByRate)
+{
+    struct Case
+    {
+        float fs;
+        int onOff, oversampling, crossfade, warmUp;
+    };
+    const Case cases[] = { { 44100.0f, 198, 11025, 2048, 15435 },
+                           { 48000.0f, 215, 12000, 2048, 16800 },
+                           { 96000.0f, 431, 24000, 4096, 33600 },
+                           { 192000.0f, 863, 48000, 8192, 67200 } };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (OrvoPreamp::onOffFadeLength (c.fs), c.onOff) << c.fs;
+        EXPECT_EQ (OrvoPreamp::oversamplingFadeLength (c.fs), c.oversampling) << c.fs;
+        EXPECT_EQ (OrvoPreamp::crossfadeLength (c.fs), c.crossfade) << c.fs;
+        EXPECT_EQ (OrvoPreamp::warmUpLength (c.fs), c.warmUp) << c.fs;
+    }
+}
+
+// Switching off fades back to the input over the on/off length, after which
+// the output is the input exactly.
+TEST_F (Preamp, SwitchingOffReachesTheExactInputAfterTheFade)
+{
+    for (const float rate : { 44100.0f, 48000.0f, 96000.0f })
+    {
+        preamp = std::make_unique<OrvoPreamp>();
+        prepare (processorDefaults, rate);
+        auto x = sine (rate, 220.0, 0.3f, 20000);
+        const auto input = x;
+        run (x, 0, 4096);
+        set (OrvoPreamp::onBypass, 0.0f);
+        run (x, 4096);
+
+        size_t firstExact = x.size();
+        while (firstExact > 4096 && x[firstExact - 1] == input[firstExact - 1])
+            --firstExact;
+        const auto fadeSamples = (int) (firstExact - 4096);
+        const int length = OrvoPreamp::onOffFadeLength (rate);
+        EXPECT_GE (fadeSamples, length) << rate;
+        EXPECT_LE (fadeSamples, length + 2) << rate;
+        EXPECT_EQ (preamp->getState(), 0);
+    }
+}
+
+TEST_F (Preamp, DryWetZeroIsTheAlignedDryInput)
+{
+    const auto input = klavortest::guitarPhrase (48000.0, 0.5, 0.5f);
+    for (int k = 0; k < 4; ++k)
+    {
+        for (const float inputVolume : { 0.0f, 1.0f })
+        {
+            preamp = std::make_unique<OrvoPreamp>();
+            auto values = with (with (processorDefaults, OrvoPreamp::dryWet, 0.0f), OrvoPreamp::oversampling,
+                                oversamplingValue (k));
+            prepare (with (values, OrvoPreamp::inputVolume, inputVolume));
+            auto x = input;
+            run (x);
+
+            OversamplingAlignment reference;
+            reference.setSampleRate (48000.0f);
+            reference.setOversamplingIndex (k);
+            reference.update();
+            auto expected = input;
+            reference.processMono (expected.data(), (int) expected.size());
+            if (k == 0)
+            {
+                EXPECT_EQ (expected, input);
+            }
+            EXPECT_EQ (x, expected) << "k " << k << " input volume " << inputVolume;
+        }
+    }
+}
+
+TEST_F (Preamp, MeterFollowsPeaksAndReleases)
+{
+    prepare (processorDefaults);
+
+    std::vector<float> block ((size_t) blockSize, 0.0f);
+    block.back() = -0.7f;
+    preamp->processMono (block.data(), blockSize);
+    EXPECT_FLOAT_EQ (preamp->getInputLevel(), 0.7f);
+
+    std::fill (block.begin(), block.end(), 0.0f);
+    block.back() = 1.5f;
+    preamp->processMono (block.data(), blockSize);
+    EXPECT_EQ (preamp->getInputLevel(), 1.0f) << "clamped";
+
+    // A factor e every 0.2 s of silence.
+    std::vector<float> silence ((size_t) (0.2 * fs), 0.0f);
+    run (silence);
+    EXPECT_NEAR (preamp->getInputLevel(), std::exp (-1.0f), 1e-3);
+
+    std::vector<float> longSilence ((size_t) (5.0 * fs), 0.0f);
+    run (longSilence);
+    EXPECT_EQ (preamp->getInputLevel(), 0.0f) << "snaps to 0 near silence";
+
+    std::vector<float> left ((size_t) blockSize, 0.0f), right ((size_t) blockSize, 0.0f);
+    right.back() = 0.5f;
+    runStereo (left, right);
+    EXPECT_FLOAT_EQ (preamp->getInputLevel(), 0.5f) << "stereo takes the larger channel";
+}
+
+TEST_F (Preamp, BlockLongerThanAnnouncedEqualsSmallerBlocks)
+{
+    const auto input = klavortest::guitarPhrase (48000.0, 0.3, 0.5f);
+    prepare (with (processorDefaults, OrvoPreamp::oversampling, oversamplingValue (1)), 48000.0f, 256);
+    auto whole = input;
+    for (size_t i = 0; i + 1000 <= whole.size(); i += 1000)
+        preamp->processMono (whole.data() + i, 1000);
+
+    OrvoPreamp second;
+    second.setSampleRate (48000.0f);
+    second.setBlockSize (1000, true);
+    second.initialise();
+    for (int i = 0; i < OrvoPreamp::numParameters; ++i)
+        second.setParameter (i, with (processorDefaults, OrvoPreamp::oversampling, oversamplingValue (1))[(size_t) i]);
+    second.applyAllParameters();
+    auto pieces = input;
+    for (size_t i = 0; i + 1000 <= pieces.size(); i += 1000)
+        for (size_t j = 0; j < 1000; j += 256)
+            second.processMono (pieces.data() + i + j, (int) std::min<size_t> (256, 1000 - j));
+
+    EXPECT_EQ (whole, pieces);
+}
+
+// With the plug-in's default settings a guitar peaking at 0.5 comes out at a
+// usable level, without DC, in both chains at every factor.
+TEST_F (Preamp, UsableLevelsInBothChainsAtEveryFactor)
+{
+    const auto input = klavortest::guitarPhrase (48000.0, 2.0, 0.5f);
+    const double inputRms = klavortest::rms (input);
+
+    for (int chain = 0; chain < 2; ++chain)
+    {
+        for (int k = 0; k < 4; ++k)
+        {
+            preamp = std::make_unique<OrvoPreamp>();
+            auto values =
+                with (with (processorDefaults, OrvoPreamp::boostOffOn, chain == 0 ? 0.0f : 1.0f / 1.00000095f),
+                      OrvoPreamp::oversampling, oversamplingValue (k));
+            prepare (values);
+            auto x = input;
+            run (x);
+
+            const size_t settled = (size_t) (0.2 * fs);
+            const double ratioDb = 20.0 * std::log10 (klavortest::rms (x, settled) / inputRms);
+            std::cout << "chain " << chain << " factor " << (1 << k) << ": output/input RMS " << ratioDb << " dB, mean "
+                      << klavortest::mean (x, settled) << "\n";
+            EXPECT_LT (std::abs (ratioDb), 12.0) << "chain " << chain << " k " << k;
+            EXPECT_LT (std::abs (klavortest::mean (x, settled)), 1.0e-3) << "chain " << chain << " k " << k;
+            for (float v : x)
+                ASSERT_TRUE (std::isfinite (v));
+        }
+    }
+}
+
+// Each transition moves the output no faster than the steady signals on
+// either side of it do, plus a small margin.
+TEST_F (Preamp, TransitionsDoNotClick)
+{
+    struct Case
+    {
+        const char* name;
+        Values before;
+        std::function<void (Preamp&)> change;
+        double seconds;
+    };
+    const auto boostOff = with (processorDefaults, OrvoPreamp::boostOffOn, 0.0f);
+    const Case cases[] = {
+        { "switch off", processorDefaults, [] (Preamp& t) { t.set (OrvoPreamp::onBypass, 0.0f); }, 0.1 },
+        { "switch on", with (processorDefaults, OrvoPreamp::onBypass, 0.0f),
+          [] (Preamp& t) { t.set (OrvoPreamp::onBypass, 1.0f); }, 0.1 },
+        { "boost on", boostOff, [] (Preamp& t) { t.set (OrvoPreamp::boostOffOn, 1.0f); }, 0.2 },
+        { "boost off", processorDefaults, [] (Preamp& t) { t.set (OrvoPreamp::boostOffOn, 0.0f); }, 0.2 },
+        { "oversampling 4x", processorDefaults,
+          [] (Preamp& t) { t.set (OrvoPreamp::oversampling, oversamplingValue (2)); }, 1.0 },
+        { "gain sweep", processorDefaults, [] (Preamp& t) { t.set (OrvoPreamp::gain, 1.0f); }, 0.2 },
+        { "level sweep", processorDefaults, [] (Preamp& t) { t.set (OrvoPreamp::level, 0.9f); }, 0.2 },
+    };
+
+    const auto input = sine (48000.0, 196.0, 0.4f, (size_t) (48000 * 2.5));
+    const size_t changeAt = 48000;
+
+    for (const auto& c : cases)
+    {
+        preamp = std::make_unique<OrvoPreamp>();
+        prepare (c.before);
+        auto x = input;
+        run (x, 0, changeAt);
+        c.change (*this);
+        int sinceTick = 0;
+        for (size_t i = changeAt; i < x.size(); i += (size_t) blockSize)
+        {
+            run (x, i, i + (size_t) blockSize);
+            if ((sinceTick += blockSize) >= 4800)
+            {
+                sinceTick = 0;
+                preamp->timerCallback();
+            }
+        }
+
+        const size_t end = changeAt + (size_t) (c.seconds * 48000.0);
+        const float steadyBefore = klavortest::largestStep (x, changeAt - 24000, changeAt);
+        const float steadyAfter = klavortest::largestStep (x, x.size() - 24000, x.size());
+        const float during = klavortest::largestStep (x, changeAt, end);
+        const float bound = std::max (steadyBefore, steadyAfter) * 1.1f + 0.01f;
+        std::cout << c.name << ": largest step before " << steadyBefore << ", during " << during << ", after "
+                  << steadyAfter << "\n";
+        EXPECT_LE (during, bound) << c.name;
+    }
+}
+
+TEST_F (Preamp, OnOffReversalHasNoStep)
+{
+    prepare (processorDefaults);
+    auto x = sine (48000.0, 196.0, 0.4f, 48000);
+    run (x, 0, 24000);
+    set (OrvoPreamp::onBypass, 0.0f);
+    run (x, 24000, 24000 + 100);
+    set (OrvoPreamp::onBypass, 1.0f);
+    run (x, 24100);
+
+    const float steady = klavortest::largestStep (x, 12000, 24000);
+    EXPECT_LE (klavortest::largestStep (x, 24000, 25000), steady * 1.1f + 0.01f);
+    EXPECT_EQ (preamp->getState(), 2);
+}
+
+TEST_F (Preamp, OversamplingChangeWhileOnFadesThroughSilence)
+{
+    prepare (processorDefaults);
+    std::vector<float> block ((size_t) blockSize, 0.1f);
+    preamp->processMono (block.data(), blockSize);
+    set (OrvoPreamp::oversampling, oversamplingValue (3));
+    preamp->processMono (block.data(), blockSize);
+    EXPECT_EQ (preamp->getState(), 5);
+
+    // Ticks during the fade to silence change nothing.
+    preamp->timerCallback();
+    preamp->processMono (block.data(), blockSize);
+    EXPECT_EQ (preamp->getState(), 5);
+
+    ASSERT_TRUE (runUntilState (6, 1.0));
+    std::fill (block.begin(), block.end(), 0.3f);
+    preamp->processMono (block.data(), blockSize);
+    EXPECT_TRUE (std::all_of (block.begin(), block.end(), [] (float v) { return v == 0.0f; })) << "silent";
+
+    preamp->timerCallback();
+    preamp->processMono (block.data(), blockSize);
+    EXPECT_EQ (preamp->getState(), 4);
+    ASSERT_TRUE (runUntilState (2, 1.0));
+
+    // A repeat of the same request starts nothing.
+    set (OrvoPreamp::oversampling, oversamplingValue (3));
+    preamp->processMono (block.data(), blockSize);
+    EXPECT_EQ (preamp->getState(), 2);
+}
+
+TEST_F (Preamp, OversamplingChangeWhileOffAppliesAtTheNextTick)
+{
+    prepare (with (processorDefaults, OrvoPreamp::onBypass, 0.0f));
+    set (OrvoPreamp::oversampling, oversamplingValue (2));
+    const auto input = klavortest::guitarPhrase (48000.0, 0.2, 0.5f);
+    auto x = input;
+    run (x);
+    EXPECT_EQ (x, input);
+    preamp->timerCallback();
+    x = input;
+    run (x);
+    EXPECT_EQ (x, input);
+    EXPECT_EQ (preamp->getState(), 0);
+
+    // Switched on with dry/wet at 0, the dry path now runs at 4x.
+    set (OrvoPreamp::dryWet, 0.0f);
+    set (OrvoPreamp::onBypass, 1.0f);
+    x = input;
+    run (x);
+    OversamplingAlignment reference;
+    reference.setSampleRate (48000.0f);
+    reference.setOversamplingIndex (2);
+    reference.update();
+    auto expected = input;
+    reference.processMono (expected.data(), (int) expected.size());
+    const size_t afterFade = 2000;
+    EXPECT_TRUE (std::equal (x.begin() + afterFade, x.end(), expected.begin() + afterFade));
+}
+
+TEST_F (Preamp, OffDuringFadeToSilenceStillAppliesTheChange)
+{
+    prepare (processorDefaults);
+    std::vector<float> block ((size_t) blockSize, 0.1f);
+    set (OrvoPreamp::oversampling, oversamplingValue (1));
+    preamp->processMono (block.data(), blockSize);
+    ASSERT_EQ (preamp->getState(), 5);
+    set (OrvoPreamp::onBypass, 0.0f);
+    ASSERT_TRUE (runUntilState (0, 0.5));
+
+    // Back on with dry/wet at 0: the dry path runs at 2x.
+    preamp->timerCallback();
+    set (OrvoPreamp::dryWet, 0.0f);
+    set (OrvoPreamp::onBypass, 1.0f);
+    const auto input = klavortest::guitarPhrase (48000.0, 0.2, 0.5f);
+    auto x = input;
+    run (x);
+    OversamplingAlignment reference;
+    reference.setSampleRate (48000.0f);
+    reference.setOversamplingIndex (1);
+    reference.update();
+    auto expected = input;
+    reference.processMono (expected.data(), (int) expected.size());
+    EXPECT_TRUE (std::equal (x.begin() + 2000, x.end(), expected.begin() + 2000));
+}
+
+TEST_F (Preamp, BoostSwitchCrossfadesAndCanTurnBack)
+{
+    prepare (processorDefaults);
+    ASSERT_EQ (preamp->getAudibleChain(), 1);
+    auto x = sine (48000.0, 196.0, 0.4f, 48000);
+    run (x, 0, 4096);
+
+    set (OrvoPreamp::boostOffOn, 0.0f);
+    run (x, 4096, 4096 + 512);
+    EXPECT_TRUE (preamp->isCrossfading());
+
+    // Back to the chain still heard: the cross-fade turns round.
+    set (OrvoPreamp::boostOffOn, 1.0f);
+    run (x, 4096 + 512);
+    EXPECT_FALSE (preamp->isCrossfading());
+    EXPECT_EQ (preamp->getAudibleChain(), 1);
+    const float steady = klavortest::largestStep (x, 0, 4096);
+    EXPECT_LE (klavortest::largestStep (x, 4096, 12000), steady * 1.1f + 0.01f);
+}
+
+TEST_F (Preamp, BoostSwitchWhileOffIsHeardWhenSwitchedOn)
+{
+    prepare (with (processorDefaults, OrvoPreamp::onBypass, 0.0f));
+    set (OrvoPreamp::boostOffOn, 0.0f);
+    std::vector<float> block ((size_t) blockSize, 0.1f);
+    const auto input = block;
+    preamp->processMono (block.data(), blockSize);
+    EXPECT_EQ (block, input);
+    EXPECT_TRUE (preamp->isCrossfading()) << "prepared, waiting for the chain path";
+
+    set (OrvoPreamp::onBypass, 1.0f);
+    ASSERT_TRUE (runUntilState (2, 0.2));
+    std::vector<float> rest ((size_t) (0.1 * fs), 0.1f);
+    run (rest);
+    EXPECT_FALSE (preamp->isCrossfading());
+    EXPECT_EQ (preamp->getAudibleChain(), 0);
+}
+
+TEST_F (Preamp, RecoversFromNonFiniteInput)
+{
+    prepare (processorDefaults);
+    auto x = sine (48000.0, 196.0, 0.4f, 4800);
+    x[100] = std::numeric_limits<float>::quiet_NaN();
+    x[200] = std::numeric_limits<float>::infinity();
+    run (x);
+    auto y = sine (48000.0, 196.0, 0.4f, 4800);
+    run (y);
+    EXPECT_TRUE (std::all_of (y.begin(), y.end(), [] (float v) { return std::isfinite (v); }));
+    EXPECT_GT (klavortest::rms (y), 1.0e-3);
+}
+
+TEST_F (Preamp, ParameterIndicesOutsideTheTableAreIgnored)
+{
+    EXPECT_STREQ (preamp->getParameterName (11), "");
+    EXPECT_STREQ (preamp->getParameterName (-1), "");
+    EXPECT_EQ (preamp->getParameterDefault (11), 0.0f);
+    EXPECT_STREQ (preamp->getParameterName (10), "Oversampling");
+    EXPECT_EQ (preamp->getParameterDefault (0), 1.0f);
+    EXPECT_STREQ (preamp->getName(), "OrvoPreamp");
+    EXPECT_EQ (preamp->getNumParameters(), 11);
+
+    const float before = preamp->getParameter (3);
+    preamp->setParameter (11, 0.25f);
+    preamp->setParameter (-1, 0.25f);
+    preamp->parameterChanged (11);
+    EXPECT_EQ (preamp->getParameter (3), before);
+}

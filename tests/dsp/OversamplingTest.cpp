@@ -1,0 +1,379 @@
+#include "dsp/Oversampling.h"
+#include "dsp/OversamplingAlignment.h"
+#include "tests/support/Response.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <random>
+#include <vector>
+
+namespace
+{
+void prepare (OversamplingBase2& os, int index, float fs = 44100.0f)
+{
+    os.setBaseSampleRate (fs);
+    os.setOversamplingIndex (index);
+    os.updateOversampledRate();
+    os.loadFilterCoefficients();
+}
+
+// Steady-state gain in dB of one running interpolation filter at index k, at a
+// frequency in units of the host's Nyquist frequency. Frequencies with three
+// decimals sit exactly on a bin of the correlation window, so the reading
+// has no leakage; the transition band is too steep for anything coarser.
+double runningGainDb (int index, double hostNyquists)
+{
+    constexpr int settle = 1 << 15;
+    constexpr int window = 128000;
+    const auto bin = std::lround (hostNyquists / (double) (1 << index) * window / 2);
+    const double w = 2.0 * klavortest::pi * (double) bin / window;
+
+    OversamplingBase2 os;
+    prepare (os, index);
+    std::complex<double> acc;
+    for (int n = 0; n < settle + window; ++n)
+    {
+        double x = std::sin (w * n);
+        os.upsampleMono (&x);
+        if (n >= settle)
+            acc += x * std::polar (1.0, -w * n);
+    }
+    return klavortest::toDecibels (2.0 * std::abs (acc) / window);
+}
+
+std::vector<float> noise (int n, unsigned seed)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> u (-1.0f, 1.0f);
+    std::vector<float> v ((size_t) n);
+    for (auto& x : v)
+        x = u (rng);
+    return v;
+}
+} // namespace
+
+TEST (OversamplingBase2, RateLimits)
+{
+    struct Case
+    {
+        float fs;
+        int requested;
+        int index;
+        float oversampledRate;
+    };
+    const Case cases[] = {
+        { 44100.0f, 0, 0, 44100.0f },   { 44100.0f, 1, 1, 88200.0f },   { 44100.0f, 3, 3, 352800.0f },
+        { 48000.0f, 2, 2, 192000.0f },  { 68099.0f, 3, 3, 544792.0f },  { 68100.0f, 3, 2, 272400.0f },
+        { 68100.0f, 2, 2, 272400.0f },  { 96000.0f, 3, 2, 384000.0f },  { 136199.0f, 3, 2, 544796.0f },
+        { 136200.0f, 3, 1, 272400.0f }, { 136200.0f, 1, 1, 272400.0f }, { 192000.0f, 3, 1, 384000.0f },
+        { 192000.0f, 2, 1, 384000.0f }, { 272399.0f, 2, 1, 544798.0f }, { 272400.0f, 3, 0, 272400.0f },
+        { 272400.0f, 1, 0, 272400.0f }, { 384000.0f, 3, 0, 384000.0f }, { 384000.0f, 0, 0, 384000.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        OversamplingBase2 os;
+        os.setBaseSampleRate (c.fs);
+        os.setOversamplingIndex (c.requested);
+        os.updateOversampledRate();
+        os.loadFilterCoefficients();
+        EXPECT_EQ (os.getOversamplingIndex(), c.index) << c.fs << " " << c.requested;
+        EXPECT_EQ (os.getActiveIndex(), c.index) << c.fs << " " << c.requested;
+        EXPECT_EQ (os.isEnabled(), c.index != 0);
+        EXPECT_EQ (os.getOversampledRate(), c.oversampledRate) << c.fs << " " << c.requested;
+
+        OversamplingAlignment dry;
+        dry.setSampleRate (c.fs);
+        dry.setOversamplingIndex (c.requested);
+        dry.update();
+        EXPECT_EQ (dry.getActiveIndex(), c.index) << c.fs << " " << c.requested;
+        EXPECT_EQ (dry.getOversamplingIndex(), c.requested) << "the dry path keeps its request";
+    }
+}
+
+TEST (OversamplingBase2, OutOfRangeRequestsAreClamped)
+{
+    for (const auto& [requested, expected] : { std::pair{ -1, 0 }, { 4, 3 }, { 30, 3 } })
+    {
+        OversamplingBase2 os;
+        os.setBaseSampleRate (44100.0f);
+        os.setOversamplingIndex (requested);
+        os.updateOversampledRate();
+        os.loadFilterCoefficients();
+        EXPECT_EQ (os.getActiveIndex(), expected);
+        EXPECT_EQ (os.getOversampledRate(), 44100.0f * (float) (1 << expected));
+
+        OversamplingAlignment dry;
+        dry.setOversamplingIndex (requested);
+        dry.update();
+        EXPECT_EQ (dry.getActiveIndex(), expected);
+    }
+}
+
+TEST (OversamplingBase2, PassesSamplesThroughUntilLoadedAndAtIndexZero)
+{
+    const auto input = noise (256, 7);
+    for (const bool loadIndexZero : { false, true })
+    {
+        OversamplingBase2 os;
+        os.setBaseSampleRate (44100.0f);
+        if (loadIndexZero)
+        {
+            os.setOversamplingIndex (0);
+            os.updateOversampledRate();
+            os.loadFilterCoefficients();
+        }
+        else
+        {
+            os.setOversamplingIndex (2); // requested but never loaded
+        }
+
+        for (const float x : input)
+        {
+            double a = x, b = x, l = x, r = -x;
+            os.upsampleMono (&a);
+            os.downsampleMono (&b);
+            os.upsampleStereo (&l, &r);
+            os.downsampleStereo (&l, &r);
+            ASSERT_EQ (a, (double) x);
+            ASSERT_EQ (b, (double) x);
+            ASSERT_EQ (l, (double) x);
+            ASSERT_EQ (r, (double) -x);
+        }
+
+        // Nothing was kept: a later load starts from rest like a fresh object.
+        OversamplingBase2 fresh;
+        for (auto* o : { &os, &fresh })
+        {
+            o->setBaseSampleRate (44100.0f);
+            o->setOversamplingIndex (1);
+            o->updateOversampledRate();
+            o->loadFilterCoefficients();
+        }
+        double a = 1.0, b = 1.0;
+        os.upsampleMono (&a);
+        fresh.upsampleMono (&b);
+        EXPECT_EQ (a, b);
+    }
+}
+
+// A constant input of 1 through the interpolation and decimation filters
+// settles at 1. The 8x set's recursion is ill-conditioned (its denominator
+// sums to 1.6e-8): rounding makes its output wander around 1 by up to 1e-3.
+TEST (OversamplingBase2, UnityDcGain)
+{
+    struct Case
+    {
+        int index;
+        double tolerance;
+    };
+    const Case cases[] = { { 1, 1e-10 }, { 2, 1e-6 }, { 3, 2e-3 } };
+
+    for (const auto& c : cases)
+    {
+        OversamplingBase2 os;
+        prepare (os, c.index, 48000.0f);
+        double lo = 2.0, hi = 0.0;
+        for (int n = 0; n < 200000; ++n)
+        {
+            double l = 1.0, r = 1.0;
+            os.upsampleStereo (&l, &r);
+            os.downsampleStereo (&l, &r);
+            ASSERT_EQ (l, r);
+            if (n >= 100000)
+            {
+                lo = std::min (lo, l);
+                hi = std::max (hi, l);
+            }
+        }
+        EXPECT_NEAR (lo, 1.0, c.tolerance) << "index " << c.index;
+        EXPECT_NEAR (hi, 1.0, c.tolerance) << "index " << c.index;
+    }
+}
+
+// Frequencies in units of the host's Nyquist frequency.
+TEST (OversamplingBase2, MeasuredResponse)
+{
+    struct Case
+    {
+        int index;
+        double passbandDb;  // deviation up to 0.85
+        double stopbandDb;  // from 1.0 to the oversampled Nyquist frequency
+        double gainAt090Db; // measured
+    };
+    const Case cases[] = { { 1, 0.001, -90.0, -0.085 }, { 2, 0.001, -90.0, -0.264 }, { 3, 0.025, -80.0, -0.550 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("index " + std::to_string (c.index));
+
+        double passband = 0.0;
+        for (double f = 0.025; f <= 0.85 + 1e-9; f += 0.025)
+            passband = std::max (passband, std::abs (runningGainDb (c.index, f)));
+        EXPECT_LT (passband, c.passbandDb);
+
+        const double oversampledNyquist = (double) (1 << c.index);
+        double stopband = -400.0;
+        for (int i = 0; i <= 40; ++i)
+            stopband = std::max (stopband, runningGainDb (c.index, 1.0 + i * (oversampledNyquist * 0.99 - 1.0) / 40));
+        EXPECT_LT (stopband, c.stopbandDb);
+
+        EXPECT_NEAR (runningGainDb (c.index, 0.90), c.gainAt090Db, 0.01);
+        // -3 dB lies between 0.905 and 0.912.
+        EXPECT_GT (runningGainDb (c.index, 0.905), -3.0);
+        EXPECT_LT (runningGainDb (c.index, 0.912), -3.0);
+    }
+}
+
+// The transition band ends just below 0.95 of the host's Nyquist frequency:
+// a full-scale sine there loses about 60 dB in one filter at 2x.
+TEST (OversamplingBase2, SineNearNyquistAt2x)
+{
+    OversamplingBase2 os;
+    prepare (os, 1);
+    const double fs = os.getOversampledRate();
+    const double gain = klavortest::measureGain (
+        [&] (double x)
+        {
+            os.upsampleMono (&x);
+            return x;
+        },
+        0.95 * 22050.0, fs, 0.5);
+    EXPECT_NEAR (klavortest::toDecibels (gain), -58.8, 0.5);
+}
+
+TEST (OversamplingBase2, LoadClearsEveryHistory)
+{
+    OversamplingBase2 os;
+    prepare (os, 2);
+    for (const float x : noise (500, 3))
+    {
+        double a = x, b = -x;
+        os.upsampleStereo (&a, &b);
+        os.downsampleStereo (&a, &b);
+    }
+    os.loadFilterCoefficients();
+
+    OversamplingBase2 fresh;
+    prepare (fresh, 2);
+    for (const float x : noise (200, 4))
+    {
+        double a = x, b = 0.5 * x, c = x, d = 0.5 * x;
+        os.upsampleStereo (&a, &b);
+        os.downsampleStereo (&a, &b);
+        fresh.upsampleStereo (&c, &d);
+        fresh.downsampleStereo (&c, &d);
+        ASSERT_EQ (a, c);
+        ASSERT_EQ (b, d);
+    }
+}
+
+// The dry path runs the chain's filtering with nothing in between: zero-stuff
+// with gain 2^k, interpolate, decimate, keep the first output of 2^k.
+TEST (OversamplingAlignment, EqualsTheChainsOversamplingFilters)
+{
+    struct Case
+    {
+        float fs;
+        int requested;
+    };
+    const Case cases[] = { { 44100.0f, 1 }, { 44100.0f, 2 }, { 48000.0f, 3 }, { 96000.0f, 3 }, { 192000.0f, 3 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.fs) + " " + std::to_string (c.requested));
+        OversamplingBase2 chain;
+        prepare (chain, c.requested, c.fs);
+        ASSERT_NE (chain.getActiveIndex(), 0);
+
+        OversamplingAlignment dry;
+        dry.setSampleRate (c.fs);
+        dry.setOversamplingIndex (c.requested);
+        dry.clearState();
+        dry.update();
+        ASSERT_EQ (dry.getActiveIndex(), chain.getActiveIndex());
+
+        auto left = noise (3000, 11);
+        auto right = noise (3000, 12);
+        auto mono = left;
+        std::vector<float> expectedLeft, expectedRight;
+        const int factor = 1 << chain.getActiveIndex();
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            for (int j = 0; j < factor; ++j)
+            {
+                double l = j == 0 ? (double) left[i] * factor : 0.0;
+                double r = j == 0 ? (double) right[i] * factor : 0.0;
+                chain.upsampleStereo (&l, &r);
+                chain.downsampleStereo (&l, &r);
+                if (j == 0)
+                {
+                    expectedLeft.push_back ((float) l);
+                    expectedRight.push_back ((float) r);
+                }
+            }
+        }
+
+        // Blocks of uneven length: the path keeps its state across blocks.
+        for (size_t start = 0, n = 1; start < left.size(); start += n, n = n * 3 % 1021 + 1)
+        {
+            n = std::min (n, left.size() - start);
+            dry.processStereo (left.data() + start, right.data() + start, (int) n);
+        }
+        EXPECT_EQ (left, expectedLeft);
+        EXPECT_EQ (right, expectedRight);
+
+        dry.clearState();
+        dry.processMono (mono.data(), (int) mono.size());
+        EXPECT_EQ (mono, expectedLeft) << "mono runs the left filters";
+    }
+}
+
+TEST (OversamplingAlignment, PassesThroughAtIndexZero)
+{
+    struct Case
+    {
+        float fs;
+        int requested;
+    };
+    const Case cases[] = { { 44100.0f, 0 }, { 272400.0f, 3 }, { 384000.0f, 2 } };
+
+    for (const auto& c : cases)
+    {
+        OversamplingAlignment dry;
+        dry.setSampleRate (c.fs);
+        dry.setOversamplingIndex (c.requested);
+        dry.update();
+
+        const auto input = noise (512, 5);
+        auto left = input, right = input, mono = input;
+        dry.processStereo (left.data(), right.data(), (int) left.size());
+        dry.processMono (mono.data(), (int) mono.size());
+        EXPECT_EQ (left, input) << c.fs;
+        EXPECT_EQ (right, input) << c.fs;
+        EXPECT_EQ (mono, input) << c.fs;
+    }
+}
+
+TEST (OversamplingAlignment, NewIndexWaitsForUpdateAndConstantSettles)
+{
+    OversamplingAlignment dry;
+    dry.setSampleRate (48000.0f);
+    dry.update();
+    dry.setOversamplingIndex (2);
+
+    const auto input = noise (256, 6);
+    auto block = input;
+    dry.processMono (block.data(), (int) block.size());
+    EXPECT_EQ (block, input) << "index 0 stays in use until update";
+
+    dry.clearState();
+    dry.update();
+    std::vector<float> ones (20000, 1.0f);
+    dry.processMono (ones.data(), (int) ones.size());
+    EXPECT_NE (ones.front(), 1.0f);
+    EXPECT_NEAR (ones.back(), 1.0f, 1e-6f);
+}

@@ -1,0 +1,142 @@
+// The audio thread's side of the preamp: no allocation while processing, and
+// no data race with automation and the message thread's timer.
+#include "dsp/OrvoPreamp.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+#include <random>
+#include <thread>
+#include <vector>
+
+// The replacements pair malloc with free; GCC cannot see that.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
+namespace
+{
+thread_local bool countAllocations = false;
+std::atomic<int> allocationsSeen{ 0 };
+} // namespace
+
+void* operator new (std::size_t size)
+{
+    if (countAllocations)
+        allocationsSeen.fetch_add (1, std::memory_order_relaxed);
+    if (void* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* operator new[] (std::size_t size) { return operator new (size); }
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+
+namespace
+{
+void prepare (OrvoPreamp& preamp, float fs, int block)
+{
+    const float values[] = { 1.0f, 0.5f, 0.99999905f, 0.784f, 0.768f, 0.568f, 1.0f, 0.236f, 0.42f, 1.0f, 0.0f };
+    preamp.setSampleRate (fs);
+    preamp.setBlockSize (block, true);
+    preamp.initialise();
+    for (int i = 0; i < OrvoPreamp::numParameters; ++i)
+        preamp.setParameter (i, values[i]);
+    preamp.applyAllParameters();
+}
+} // namespace
+
+// Automation delivered on the audio thread itself, as plug-in formats do,
+// including boost and oversampling switches, and blocks longer than announced.
+TEST (PreampRealtime, AudioThreadAllocatesNothing)
+{
+    OrvoPreamp preamp;
+    prepare (preamp, 48000.0f, 512);
+
+    std::vector<float> left (2048), right (2048);
+    int seen = 0;
+    std::thread audio (
+        [&]
+        {
+            countAllocations = true;
+            for (int block = 0; block < 400; ++block)
+            {
+                for (size_t i = 0; i < left.size(); ++i)
+                    left[i] = right[i] = 0.3f * (float) std::sin (0.01 * (double) (block * 512 + (int) i));
+
+                const int index = block % OrvoPreamp::numParameters;
+                preamp.setParameter (index, (float) ((block / 11) % 2));
+                preamp.parameterChanged (index);
+                preamp.processStereo (left.data(), right.data(), block % 7 == 0 ? 2048 : 512);
+                preamp.processMono (left.data(), 300);
+            }
+            countAllocations = false;
+            seen = allocationsSeen.load();
+        });
+    audio.join();
+    EXPECT_EQ (seen, 0);
+}
+
+// The audio thread plays while another thread automates every parameter at
+// random and the message thread runs the timer: run under ThreadSanitizer.
+TEST (PreampRealtime, ConcurrentAutomationStress)
+{
+    OrvoPreamp preamp;
+    prepare (preamp, 48000.0f, 256);
+
+    std::atomic<bool> stop{ false };
+    std::atomic<bool> bad{ false };
+    std::atomic<float> largest{ 0.0f };
+
+    std::thread audio (
+        [&]
+        {
+            std::vector<float> left (256), right (256);
+            double phase = 0.0;
+            while (!stop.load())
+            {
+                for (size_t i = 0; i < left.size(); ++i, phase += 0.03)
+                {
+                    left[i] = 0.5f * (float) std::sin (phase);
+                    right[i] = 0.5f * (float) std::cos (phase * 0.7);
+                }
+                preamp.processStereo (left.data(), right.data(), 256);
+                for (size_t i = 0; i < left.size(); ++i)
+                {
+                    if (!std::isfinite (left[i]) || !std::isfinite (right[i]))
+                        bad = true;
+                    largest = std::max (largest.load(), std::max (std::abs (left[i]), std::abs (right[i])));
+                }
+                std::this_thread::sleep_for (std::chrono::microseconds (500));
+            }
+        });
+
+    std::thread automation (
+        [&]
+        {
+            std::mt19937 rng (5);
+            std::uniform_int_distribution<int> which (0, OrvoPreamp::numParameters - 1);
+            std::uniform_real_distribution<float> value (0.0f, 1.0f);
+            while (!stop.load())
+            {
+                const int index = which (rng);
+                preamp.setParameter (index, value (rng));
+                preamp.parameterChanged (index);
+                std::this_thread::sleep_for (std::chrono::milliseconds (3));
+            }
+        });
+
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (4000);
+    stop = true;
+    audio.join();
+    automation.join();
+
+    EXPECT_FALSE (bad.load());
+    EXPECT_LT (largest.load(), 10.0f);
+}
