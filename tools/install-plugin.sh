@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds the plug-in, installs the VST3 and LV2 bundles where Linux hosts look
+# for them (~/.vst3 and ~/.lv2) and starts the standalone app.
+# KLAVOR_NO_RUN=1 installs without starting the app.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+dir=build-plugin
+jobs=${KLAVOR_JOBS:-$(nproc)}
+
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKLAVOR_BUILD_TESTS=OFF -DKLAVOR_BUILD_BENCHMARKS=OFF
+cmake --build "$dir" -j "$jobs" --target KlavorDrovia_VST3 KlavorDrovia_LV2 KlavorDrovia_Standalone
+
+artefacts="$dir/plugin/KlavorDrovia_artefacts/Release"
+mkdir -p "$HOME/.vst3" "$HOME/.lv2"
+rm -rf "$HOME/.vst3/Klavor Drovia.vst3" "$HOME/.lv2/Klavor Drovia.lv2"
+cp -R "$artefacts/VST3/Klavor Drovia.vst3" "$HOME/.vst3/"
+cp -R "$artefacts/LV2/Klavor Drovia.lv2" "$HOME/.lv2/"
+echo "Installed $HOME/.vst3/Klavor Drovia.vst3 and $HOME/.lv2/Klavor Drovia.lv2"
+
+app="$artefacts/Standalone/Klavor Drovia"
+if [ "${KLAVOR_NO_RUN:-0}" = 1 ]; then
+    echo "The standalone app: $app"
+elif [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    echo "No display to start the standalone app on; it is $app"
+else
+    exec "$app"
+fi
