@@ -77,6 +77,33 @@ juce::AudioBuffer<float> render (juce::AudioProcessor& processor, int numChannel
     return output;
 }
 
+// Plays the test signal through a hosted plug-in and through the processor in
+// this process, set up alike, and returns the largest difference. Hosts hand
+// knob changes over with the next block; the preamp takes them at the start of
+// a block either way.
+float largestDifferenceFromProcessor (juce::AudioProcessor& hosted)
+{
+    KlavorDroviaAudioProcessor reference;
+    EXPECT_TRUE (reference.setBusesLayout (hosted.getBusesLayout()));
+    const int numChannels = hosted.getTotalNumOutputChannels();
+
+    for (auto* processor : { &hosted, static_cast<juce::AudioProcessor*> (&reference) })
+    {
+        processor->prepareToPlay (sampleRate, blockSize);
+        applyKnobs (*processor);
+    }
+
+    const auto output = render (hosted, numChannels);
+    const auto expected = render (reference, numChannels);
+    EXPECT_GT (expected.getRMSLevel (0, 0, expected.getNumSamples()), 0.01f);
+
+    float largest = 0.0f;
+    for (int channel = 0; channel < numChannels; ++channel)
+        for (int i = 0; i < output.getNumSamples(); ++i)
+            largest = juce::jmax (largest, std::abs (output.getSample (channel, i) - expected.getSample (channel, i)));
+    return largest;
+}
+
 class Host : public ::testing::TestWithParam<Format>
 {
 protected:
@@ -150,25 +177,7 @@ TEST_P (Host, LayoutsAndStereoAudioMatchTheProcessor)
     layout.inputBuses.getReference (0) = stereo;
     EXPECT_TRUE (instance->checkBusesLayoutSupported (layout));
 
-    // Hosts hand knob changes over with the next block; the preamp takes them
-    // at the start of a block either way.
-    KlavorDroviaAudioProcessor reference;
-    instance->prepareToPlay (sampleRate, blockSize);
-    reference.prepareToPlay (sampleRate, blockSize);
-    applyKnobs (*instance);
-    applyKnobs (reference);
-
-    const auto hosted = render (*instance, 2);
-    const auto expected = render (reference, 2);
-
-    float largestDifference = 0.0f;
-    for (int channel = 0; channel < 2; ++channel)
-        for (int i = 0; i < hosted.getNumSamples(); ++i)
-            largestDifference = juce::jmax (largestDifference,
-                                            std::abs (hosted.getSample (channel, i) - expected.getSample (channel, i)));
-
-    EXPECT_EQ (largestDifference, 0.0f);
-    EXPECT_GT (expected.getRMSLevel (0, 0, expected.getNumSamples()), 0.01f);
+    EXPECT_EQ (largestDifferenceFromProcessor (*instance), 0.0f);
 }
 
 TEST_P (Host, StateTravelsBetweenInstances)
@@ -218,17 +227,7 @@ TEST (HostVst3, MonoAudioMatchesTheProcessor)
     mono.outputBuses.add (juce::AudioChannelSet::mono());
     ASSERT_TRUE (instance->setBusesLayout (mono));
 
-    KlavorDroviaAudioProcessor reference;
-    ASSERT_TRUE (reference.setBusesLayout (mono));
-    instance->prepareToPlay (sampleRate, blockSize);
-    reference.prepareToPlay (sampleRate, blockSize);
-    applyKnobs (*instance);
-    applyKnobs (reference);
-
-    const auto hosted = render (*instance, 1);
-    const auto expected = render (reference, 1);
-    for (int i = 0; i < hosted.getNumSamples(); ++i)
-        ASSERT_EQ (hosted.getSample (0, i), expected.getSample (0, i)) << i;
+    EXPECT_EQ (largestDifferenceFromProcessor (*instance), 0.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, Host, ::testing::Values (Format::vst3, Format::lv2),

@@ -40,6 +40,17 @@ void fillTestSignal (juce::AudioBuffer<float>& buffer, int startSample)
             buffer.setSample (channel, i, testSample (startSample + i, channel));
 }
 
+// A preamp driven as the processor drives its own at preparation.
+void prepareLikeProcessor (OrvoPreamp& preamp, const juce::AudioProcessor& processor)
+{
+    preamp.setSampleRate ((float) sampleRate);
+    preamp.setBlockSize (blockSize, true);
+    preamp.initialise();
+    for (int i = 0; i < numParameters; ++i)
+        preamp.setParameter (i, processor.getParameters()[i]->getValue());
+    preamp.applyAllParameters();
+}
+
 // Counts what the host would be told.
 struct HostListener : juce::AudioProcessorListener
 {
@@ -287,12 +298,7 @@ protected:
         processor_.dryWetParam_->setValueNotifyingHost (0.9f);
         processor_.prepareToPlay (sampleRate, blockSize);
 
-        reference_.setSampleRate ((float) sampleRate);
-        reference_.setBlockSize (blockSize, true);
-        reference_.initialise();
-        for (int i = 0; i < numParameters; ++i)
-            reference_.setParameter (i, processor_.getParameters()[i]->getValue());
-        reference_.applyAllParameters();
+        prepareLikeProcessor (reference_, processor_);
     }
 
     OrvoPreamp reference_;
@@ -375,12 +381,7 @@ TEST (ProcessorMonoToStereo, BothOutputsCarryTheProcessedChannel)
 
     processor.prepareToPlay (sampleRate, blockSize);
     OrvoPreamp reference;
-    reference.setSampleRate ((float) sampleRate);
-    reference.setBlockSize (blockSize, true);
-    reference.initialise();
-    for (int i = 0; i < numParameters; ++i)
-        reference.setParameter (i, processor.getParameters()[i]->getValue());
-    reference.applyAllParameters();
+    prepareLikeProcessor (reference, processor);
 
     for (int block = 0; block < 10; ++block)
     {
