@@ -31,8 +31,13 @@ public:
     {
         formats_.addFormat (vst3_ = new juce::VST3PluginFormat());
         formats_.addFormat (lv2_ = new juce::LV2PluginFormat());
-        lv2_->searchPathsForPlugins (juce::FileSearchPath (getLv2Bundle().getParentDirectory().getFullPathName()),
-                                     false, false);
+
+        // A second scan leaks inside lilv, so the tests point HOME at a folder
+        // whose .lv2 holds the build's bundle, and the format's first scan of
+        // its default folders finds it.
+        if (describe (Format::lv2).name.isEmpty())
+            lv2_->searchPathsForPlugins (juce::FileSearchPath (getLv2Bundle().getParentDirectory().getFullPathName()),
+                                         false, false);
     }
 
     // The plug-in's description as the format finds it; empty when not found.
