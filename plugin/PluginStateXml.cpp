@@ -7,9 +7,9 @@
 
 #include <cmath>
 
-// The readers find attributes by position and program and channel elements by
-// their place among their siblings: the files of earlier builds were read that
-// way, so the order of writing is part of the format.
+// The readers find attributes by position, and program and channel elements by
+// their place among their siblings, not by name: the order of writing is part
+// of the format.
 
 namespace
 {
@@ -34,11 +34,11 @@ int readIntAttribute (const juce::XmlElement& element, int position)
     return readIntSaturated (element.getAttributeValue (position));
 }
 
-juce::XmlElement makeRoot()
+juce::XmlElement makeRoot (const juce::String& deviceName)
 {
     juce::XmlElement root (rootTag);
     root.setAttribute ("version", formatVersion);
-    root.createNewChildElement ("DeviceName")->addTextElement ("Klavor Drovia");
+    root.createNewChildElement ("DeviceName")->addTextElement (deviceName);
     return root;
 }
 
@@ -55,7 +55,7 @@ std::unique_ptr<juce::XmlElement> makeProperties()
 //==============================================================================
 juce::XmlElement KlavorDroviaAudioProcessor::createStateXml (bool presetOnly)
 {
-    auto root = makeRoot();
+    auto root = makeRoot (getName());
     auto properties = makeProperties();
     const int current = currentProgram_;
 
@@ -98,7 +98,7 @@ juce::XmlElement KlavorDroviaAudioProcessor::createStateXml (bool presetOnly)
 
 juce::XmlElement KlavorDroviaAudioProcessor::createCurrentProgramXml()
 {
-    auto root = makeRoot();
+    auto root = makeRoot (getName());
     auto properties = makeProperties();
     const int current = currentProgram_;
     const auto& slot = programs_[current];

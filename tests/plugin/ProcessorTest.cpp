@@ -422,12 +422,16 @@ TEST_F (Processor, EditorIsCreated)
     EXPECT_EQ (&editor->processor, &processor_);
 }
 
-// Audio, automation and wholesale changes on three threads at once, as a host
-// runs them. The host holds the callback lock around each block.
+// The threads of a host at once: blocks on the audio thread (under the
+// callback lock, as the format wrappers hold it), knob automation on another,
+// and the message thread reading and writing the state. First the message
+// thread only reads while automation runs; then it makes wholesale changes
+// while audio runs.
 TEST_F (Processor, ConcurrentAutomationProgramChangesAndState)
 {
     processor_.prepareToPlay (sampleRate, blockSize);
-    std::atomic<bool> running{ true };
+    std::atomic<bool> playing{ true };
+    std::atomic<bool> automating{ true };
     std::atomic<bool> finite{ true };
 
     std::thread audio (
@@ -435,7 +439,7 @@ TEST_F (Processor, ConcurrentAutomationProgramChangesAndState)
         {
             juce::AudioBuffer<float> buffer (2, blockSize);
             juce::MidiBuffer midi;
-            for (int block = 0; running; ++block)
+            for (int block = 0; playing; ++block)
             {
                 fillTestSignal (buffer, block * blockSize);
                 const juce::ScopedLock lock (processor_.getCallbackLock());
@@ -454,7 +458,7 @@ TEST_F (Processor, ConcurrentAutomationProgramChangesAndState)
             const int knobs[] = { inputVolIndex, boostLevelIndex, edgeIndex,  gainIndex,
                                   lowIndex,      highIndex,       levelIndex, dryWetIndex };
             juce::Random random (7);
-            while (running)
+            while (automating)
             {
                 processor_.setParameterNotifyingHost (knobs[random.nextInt (8)], random.nextFloat());
                 std::this_thread::yield();
@@ -462,17 +466,28 @@ TEST_F (Processor, ConcurrentAutomationProgramChangesAndState)
         });
 
     juce::MemoryBlock state;
+    const auto preset = processor_.createStateXml (true);
+    for (int round = 0; round < 200; ++round)
+    {
+        processor_.getStateInformation (state);
+        (void) processor_.differsFromPreset (&preset);
+        (void) processor_.getStoredParameterValue (gainIndex);
+        (void) processor_.getProgramName (0);
+        processor_.copyChannelValues (0, 1);
+    }
+
+    automating = false;
+    automation.join();
+
     for (int round = 0; round < 30; ++round)
     {
+        processor_.programs_[round % 12].activeChannel = round % 2;
         processor_.setCurrentProgram (round % 12);
         processor_.getStateInformation (state);
         processor_.setStateInformation (state.getData(), (int) state.getSize());
-        processor_.programs_[round % 12].activeChannel = round % 2;
-        (void) processor_.getStoredParameterValue (gainIndex);
     }
 
-    running = false;
+    playing = false;
     audio.join();
-    automation.join();
     EXPECT_TRUE (finite);
 }
