@@ -59,7 +59,28 @@ void OversamplingFilters::zeroCoefficients()
     a_ = {};
 }
 
-void OversamplingFilters::clearHistories() { history_ = {}; }
+void OversamplingFilters::clearHistories()
+{
+    interp_ = {};
+    decim_ = {};
+}
+
+void OversamplingFilters::alignRightLane (History& h)
+{
+    for (auto* slots : { &h.in, &h.out })
+    {
+        double values[order];
+        for (int i = 0; i < order; ++i)
+            values[i] = (*slots)[(std::size_t) (h.rightPos + i)][1];
+        for (int i = 0; i < order; ++i)
+        {
+            const auto slot = (std::size_t) ((h.leftPos + i) % order);
+            (*slots)[slot][1] = values[i];
+            (*slots)[slot + order][1] = values[i];
+        }
+    }
+    h.rightPos = h.leftPos;
+}
 
 OversamplingBase2::OversamplingBase2()
 {

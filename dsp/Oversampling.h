@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/StereoLanes.h"
+
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -32,70 +34,74 @@ public:
     void zeroCoefficients();
     void clearHistories();
 
-    void upsampleMono (double* sample) { *sample = step (history_[interpLeftIn], history_[interpLeftOut], *sample); }
-    void downsampleMono (double* sample) { *sample = step (history_[decimLeftIn], history_[decimLeftOut], *sample); }
+    void upsampleMono (double* sample) { *sample = step<LeftLane> (interp_, interp_.leftPos, *sample); }
+    void downsampleMono (double* sample) { *sample = step<LeftLane> (decim_, decim_.leftPos, *sample); }
 
-    void upsampleStereo (double* left, double* right)
-    {
-        *left = step (history_[interpLeftIn], history_[interpLeftOut], *left);
-        *right = step (history_[interpRightIn], history_[interpRightOut], *right);
-    }
-
-    void downsampleStereo (double* left, double* right)
-    {
-        *left = step (history_[decimLeftIn], history_[decimLeftOut], *left);
-        *right = step (history_[decimRightIn], history_[decimRightOut], *right);
-    }
+    void upsampleStereo (double* left, double* right) { stepStereo (interp_, left, right); }
+    void downsampleStereo (double* left, double* right) { stepStereo (decim_, left, right); }
 
     const Block& getNumerator() const { return b_; }
     const Block& getDenominator() const { return a_; }
 
 private:
-    enum HistoryIndex
-    {
-        interpLeftIn,
-        interpLeftOut,
-        decimLeftIn,
-        decimLeftOut,
-        interpRightIn,
-        interpRightOut,
-        decimRightIn,
-        decimRightOut,
-        numHistories
-    };
-
     static constexpr double denormalGuard = 1.0e-20;
 
-    // Inputs: [1..14] the last inputs, newest first, [0] a copy of the newest.
-    // Outputs: [1..14] the last outputs, newest first, [0] scratch.
-    double step (Block& in, Block& out, double x) const
+    // Inputs and outputs of one filter for both channels. Reading from the
+    // channel's position, slot i - 1 holds the value of i steps back; every
+    // value is stored twice, order slots apart, so a step reads its taps in
+    // one contiguous run and never shifts them. A mono step moves only the
+    // left position.
+    struct History
     {
+        std::array<Lanes, 2 * order> in;
+        std::array<Lanes, 2 * order> out;
+        int leftPos = 0;
+        int rightPos = 0;
+    };
+
+    template <typename Lane>
+    typename Lane::Value step (History& h, int& pos, typename Lane::Value x) const
+    {
+        const Lanes* in = h.in.data() + pos;
+        const Lanes* out = h.out.data() + pos;
+
         // The numerator is symmetric: fold the taps pairwise.
-        double s = (x + in[14]) * b_[0];
+        auto s = (x + Lane::get (in[order - 1])) * b_[0];
         for (int i = 1; i < 7; ++i)
-            s += (in[(std::size_t) i] + in[(std::size_t) (order - i)]) * b_[(std::size_t) i];
-        s += in[7] * b_[7];
+            s += (Lane::get (in[i - 1]) + Lane::get (in[order - i - 1])) * b_[(std::size_t) i];
+        s += Lane::get (in[6]) * b_[7];
         for (int i = 1; i <= order; ++i)
-            s -= a_[(std::size_t) i] * out[(std::size_t) i];
+            s -= a_[(std::size_t) i] * Lane::get (out[i - 1]);
 
-        const double t = s + denormalGuard;
-        out[0] = t;
-        const double y = t - denormalGuard;
+        const auto t = s + denormalGuard;
+        const auto y = t - denormalGuard;
 
-        for (int i = order; i > 1; --i)
-        {
-            in[(std::size_t) i] = in[(std::size_t) i - 1];
-            out[(std::size_t) i] = out[(std::size_t) i - 1];
-        }
-        in[1] = x;
-        in[0] = x;
-        out[1] = y;
+        pos = pos == 0 ? order - 1 : pos - 1;
+        Lane::set (h.in[(std::size_t) pos], x);
+        Lane::set (h.in[(std::size_t) pos + order], x);
+        Lane::set (h.out[(std::size_t) pos], y);
+        Lane::set (h.out[(std::size_t) pos + order], y);
         return y;
     }
 
+    void stepStereo (History& h, double* left, double* right) const
+    {
+        if (h.rightPos != h.leftPos)
+            alignRightLane (h);
+        const Lanes y = step<BothLanes> (h, h.leftPos, Lanes{ *left, *right });
+        h.rightPos = h.leftPos;
+        *left = y[0];
+        *right = y[1];
+    }
+
+    // After mono steps the right channel's values sit at another position:
+    // moves them to the left channel's, unchanged.
+    static void alignRightLane (History& h);
+
     Block b_{};
     Block a_{};
-    std::array<Block, numHistories> history_{};
+    History interp_{};
+    History decim_{};
 };
 
 // Oversampling part of a stage chain: the requested factor, its cap by the
