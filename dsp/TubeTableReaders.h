@@ -25,9 +25,9 @@ inline Cell cellAt (double u, int last)
         return { last, last, 0.0 };
     if (!(u >= 0.0))
         return { 0, 0, 0.0 };
-    const double lower = std::floor (u);
-    const int i = (int) lower;
-    return { i, i + 1, u - lower };
+    // u is in [0, last) here: truncation is the floor.
+    const int i = (int) u;
+    return { i, i + 1, u - (double) i };
 }
 
 // Oversampled rate for a host rate and an oversampling index: 2^k times the
@@ -60,7 +60,7 @@ public:
     void setTableData (const float* table) { table_ = table; }
     void setOversamplingIndex (int k) { oversamplingIndex_ = k; }
 
-    void lookup (double* sample) const
+    forcedinline void lookup (double* sample) const
     {
         const double u = ((double) offset_ + *sample) * (double) scale_;
         const auto cell = tubedetail::cellAt (u, lastIndex_);
@@ -107,29 +107,34 @@ public:
     void setOversamplingIndex (int k) { oversamplingIndex_ = k; }
 
     // Replaces the sample by the stage's output and the state by the next state.
-    void lookup (double* sample, double* state) const
+    forcedinline void lookup (double* sample, double* state) const
     {
         const auto x = tubedetail::cellAt (((double) inputOffset_ + *sample) * (double) inputScale_, lastInput_);
         const auto s = tubedetail::cellAt (((double) stateOffset_ + *state) * (double) stateScale_, lastState_);
-        const int k00 = x.i * stateCount_ + s.i, k10 = x.i1 * stateCount_ + s.i;
-        const int k01 = x.i * stateCount_ + s.i1, k11 = x.i1 * stateCount_ + s.i1;
-        const double fu = x.f, fv = s.f;
-
-        const auto blend = [&] (const float* grid, const float* weights, const float* means)
-        {
-            // Each corner in single precision, as the tables were made.
-            const float a = weights[rateClass_], b = weights[rateClass_ + 8], m = means[rateClass_];
-            const float* second = grid + gridSize_;
-            const auto q = [&] (int k) { return (double) (a * grid[k] + b * second[k] + m); };
-            return q (k00) * (1.0 - fu) * (1.0 - fv) + q (k10) * fu * (1.0 - fv) + q (k01) * (1.0 - fu) * fv
-                   + q (k11) * fu * fv;
-        };
-        const double output = blend (outputGrid_, outputWeights_, outputMeans_);
-        *state = blend (stateGrid_, stateWeights_, stateMeans_);
+        const int row0 = x.i * stateCount_, row1 = x.i1 * stateCount_;
+        const Corners c{ row0 + s.i, row1 + s.i, row0 + s.i1, row1 + s.i1, x.f, s.f, 1.0 - x.f, 1.0 - s.f };
+        const double output = blend (outputGrid_, outputWeights_, outputMeans_, c);
+        *state = blend (stateGrid_, stateWeights_, stateMeans_, c);
         *sample = output;
     }
 
 private:
+    // The four grid points around a lookup and the fractions between them.
+    struct Corners
+    {
+        int k00, k10, k01, k11;
+        double fu, fv, gu, gv; // g = 1 - f
+    };
+
+    forcedinline double blend (const float* grid, const float* weights, const float* means, const Corners& c) const
+    {
+        // Each corner in single precision, as the tables were made.
+        const float a = weights[rateClass_], b = weights[rateClass_ + 8], m = means[rateClass_];
+        const float* second = grid + gridSize_;
+        const auto q = [&] (int k) { return (double) (a * grid[k] + b * second[k] + m); };
+        return q (c.k00) * c.gu * c.gv + q (c.k10) * c.fu * c.gv + q (c.k01) * c.gu * c.fv + q (c.k11) * c.fu * c.fv;
+    }
+
     int32_t inputCount_ = 0;
     int32_t stateCount_ = 0;
     int32_t gridSize_ = 0;
