@@ -258,8 +258,38 @@ private:
 
     void setCutoffs();
     void pushPositions();
-    void runMono (double& x);
-    void runStereo (double& l, double& r);
+    // Inline, so the chain's sample loop holds every stage and both channels overlap.
+    forcedinline void runMono (double& x)
+    {
+        postFirstTubeStage_.processMonoSample (&x);
+        tubeStage1_.processMonoSample (&x);
+        lowPass1_.processMonoSample (&x);
+        postSecondTubeStage_.processMonoSample (&x);
+        edgeStage_.processMonoSample (&x);
+        tubeStage2_.processMonoSample (&x);
+        lowPass2_.processMonoSample (&x);
+        levelStage_.processMonoSample (&x);
+        transferCurveB_.processMonoSample (&x);
+        lowPass3_.processMonoSample (&x);
+        toneStackStage_.processMonoSample (&x);
+        highPass_.processHighPass (&x);
+    }
+
+    forcedinline void runStereo (double& l, double& r)
+    {
+        postFirstTubeStage_.processStereoSample (&l, &r);
+        tubeStage1_.processStereoSample (&l, &r);
+        lowPass1_.processStereoSample (&l, &r);
+        postSecondTubeStage_.processStereoSample (&l, &r);
+        edgeStage_.processStereoSample (&l, &r);
+        tubeStage2_.processStereoSample (&l, &r);
+        lowPass2_.processStereoSample (&l, &r);
+        levelStage_.processStereoSample (&l, &r);
+        transferCurveB_.processStereoSample (&l, &r);
+        lowPass3_.processStereoSample (&l, &r);
+        toneStackStage_.processStereoSample (&l, &r);
+        highPass_.processHighPass (&l, &r);
+    }
 
     float edgePosition_ = 0.0f, gainPosition_ = 0.0f, lowPosition_ = 0.0f, highPosition_ = 0.0f, levelPosition_ = 0.0f;
 
@@ -343,8 +373,44 @@ private:
 
     void setCutoffs();
     void pushPositions();
-    void runMono (double& x);
-    void runStereo (double& l, double& r);
+    // Inline, so the chain's sample loop holds every stage and both channels overlap.
+    forcedinline void runMono (double& x)
+    {
+        inputHighPass_.processHighPass (&x);
+        transferCurveA_.processMonoSample (&x);
+        boostLowPass_.processMonoSample (&x);
+        gainStage_.processMonoSample (&x);
+        tubeStage1_.processMonoSample (&x);
+        lowPass1_.processMonoSample (&x);
+        postSecondTubeStage_.processMonoSample (&x);
+        edgeStage_.processMonoSample (&x);
+        tubeStage2_.processMonoSample (&x);
+        lowPass2_.processMonoSample (&x);
+        levelStage_.processMonoSample (&x);
+        transferCurveB_.processMonoSample (&x);
+        lowPass3_.processMonoSample (&x);
+        toneStackStage_.processMonoSample (&x);
+        highPass_.processHighPass (&x);
+    }
+
+    forcedinline void runStereo (double& l, double& r)
+    {
+        inputHighPass_.processHighPass (&l, &r);
+        transferCurveA_.processStereoSample (&l, &r);
+        boostLowPass_.processStereoSample (&l, &r);
+        gainStage_.processStereoSample (&l, &r);
+        tubeStage1_.processStereoSample (&l, &r);
+        lowPass1_.processStereoSample (&l, &r);
+        postSecondTubeStage_.processStereoSample (&l, &r);
+        edgeStage_.processStereoSample (&l, &r);
+        tubeStage2_.processStereoSample (&l, &r);
+        lowPass2_.processStereoSample (&l, &r);
+        levelStage_.processStereoSample (&l, &r);
+        transferCurveB_.processStereoSample (&l, &r);
+        lowPass3_.processStereoSample (&l, &r);
+        toneStackStage_.processStereoSample (&l, &r);
+        highPass_.processHighPass (&l, &r);
+    }
 
     float boostLevelPosition_ = 0.0f, edgePosition_ = 0.0f, gainPosition_ = 0.0f, lowPosition_ = 0.0f,
           highPosition_ = 0.0f, levelPosition_ = 0.0f;

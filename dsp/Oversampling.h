@@ -90,8 +90,7 @@ private:
             alignRightLane (h);
         const Lanes y = step<BothLanes> (h, h.leftPos, Lanes{ *left, *right });
         h.rightPos = h.leftPos;
-        *left = y[0];
-        *right = y[1];
+        storeLanes (y, left, right);
     }
 
     // After mono steps the right channel's values sit at another position:

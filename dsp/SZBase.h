@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/DspBase.h"
+#include "dsp/StereoLanes.h"
 
 #include <array>
 #include <atomic>
@@ -36,11 +37,12 @@ struct Coefficients
     std::array<double, Order + 1> b{}; // b0..bN
 };
 
+// Both channels' histories, newest first; the left channel in lane 0.
 template <int Order>
 struct History
 {
-    std::array<double, Order> x{}; // newest first
-    std::array<double, Order> y{};
+    std::array<Lanes, Order> x{};
+    std::array<Lanes, Order> y{};
 };
 
 template <int Order>
@@ -55,23 +57,24 @@ Coefficients<Order> transform (const double* denominator, const double* numerato
     return c;
 }
 
-// Direct form I with the denormal guard; returns y and shifts the histories.
-template <int Order>
-inline double runDirectForm1 (const Coefficients<Order>& c, History<Order>& h, double x)
+// Direct form I with the denormal guard, on the lanes Lane picks; returns y
+// and shifts the histories.
+template <typename Lane, int Order>
+inline typename Lane::Value runDirectForm1 (const Coefficients<Order>& c, History<Order>& h, typename Lane::Value x)
 {
-    double s = c.b[0] * x;
-    for (int i = 0; i < Order; ++i)
-        s += c.b[(size_t) i + 1] * h.x[(size_t) i] - c.a[(size_t) i] * h.y[(size_t) i];
+    auto s = c.b[0] * x;
+    for (size_t i = 0; i < (size_t) Order; ++i)
+        s += c.b[i + 1] * Lane::get (h.x[i]) - c.a[i] * Lane::get (h.y[i]);
 
-    const double y = (s - SZBase::denormalGuard) + SZBase::denormalGuard;
+    const auto y = (s - SZBase::denormalGuard) + SZBase::denormalGuard;
 
-    for (int i = Order - 1; i > 0; --i)
+    for (size_t i = (size_t) Order - 1; i > 0; --i)
     {
-        h.x[(size_t) i] = h.x[(size_t) i - 1];
-        h.y[(size_t) i] = h.y[(size_t) i - 1];
+        Lane::set (h.x[i], Lane::get (h.x[i - 1]));
+        Lane::set (h.y[i], Lane::get (h.y[i - 1]));
     }
-    h.x[0] = x;
-    h.y[0] = y;
+    Lane::set (h.x[0], x);
+    Lane::set (h.y[0], y);
     return y;
 }
 } // namespace szdetail
@@ -87,11 +90,7 @@ public:
         SwitchingSZ::setDefaults();
     }
 
-    void clearState() override
-    {
-        left_ = {};
-        right_ = {};
-    }
+    void clearState() override { history_ = {}; }
 
     void setDefaults() override
     {
@@ -104,15 +103,15 @@ public:
         coefficients_ = szdetail::transform<Order> (denominator, numerator, (double) sampleRate_, normaliser_);
     }
 
-    void processStereoSample (double* left, double* right) override
+    forcedinline void processStereoSample (double* left, double* right) override
     {
-        *left = szdetail::runDirectForm1 (coefficients_, left_, *left);
-        *right = szdetail::runDirectForm1 (coefficients_, right_, *right);
+        const Lanes y = szdetail::runDirectForm1<BothLanes> (coefficients_, history_, Lanes{ *left, *right });
+        storeLanes (y, left, right);
     }
 
-    void processMonoSample (double* sample) override
+    forcedinline void processMonoSample (double* sample) override
     {
-        *sample = szdetail::runDirectForm1 (coefficients_, left_, *sample);
+        *sample = szdetail::runDirectForm1<LeftLane> (coefficients_, history_, *sample);
     }
 
     double getNormaliser() const { return normaliser_; }
@@ -121,7 +120,7 @@ public:
 private:
     double normaliser_ = 1.0;
     szdetail::Coefficients<Order> coefficients_;
-    szdetail::History<Order> left_, right_;
+    szdetail::History<Order> history_;
 };
 
 // Pot-controlled network whose coefficients glide linearly to a new target
@@ -156,11 +155,7 @@ public:
         clearState();
     }
 
-    void clearState() override
-    {
-        left_ = {};
-        right_ = {};
-    }
+    void clearState() override { history_ = {}; }
 
     // Not for use while the audio thread runs this filter.
     void setDefaults() override
@@ -223,17 +218,17 @@ public:
         counter_ = 0;
     }
 
-    void processStereoSample (double* left, double* right) override
+    forcedinline void processStereoSample (double* left, double* right) override
     {
         advance();
-        *left = narrow (szdetail::runDirectForm1 (current_, left_, *left));
-        *right = narrow (szdetail::runDirectForm1 (current_, right_, *right));
+        const Lanes y = szdetail::runDirectForm1<BothLanes> (current_, history_, Lanes{ *left, *right });
+        storeLanes (roundToFloat (y), left, right);
     }
 
-    void processMonoSample (double* sample) override
+    forcedinline void processMonoSample (double* sample) override
     {
         advance();
-        *sample = narrow (szdetail::runDirectForm1 (current_, left_, *sample));
+        *sample = roundToFloat (szdetail::runDirectForm1<LeftLane> (current_, history_, *sample));
     }
 
     int getRampLength() const { return rampLength_; }
@@ -247,8 +242,6 @@ private:
     static constexpr std::uint32_t hasNewTarget = 0x4;
     static constexpr std::uint32_t freezeGlide = 0x8;
     static constexpr std::uint32_t applyFirstSet = 0x10;
-
-    static double narrow (double y) { return (double) (float) y; }
 
     void setRampLength (int length)
     {
@@ -299,7 +292,7 @@ private:
     double normaliser_ = 1.0;
     std::array<Coefficients, 3> slots_{};
     Coefficients current_, start_, increment_, firstSetSlot_;
-    szdetail::History<Order> left_, right_;
+    szdetail::History<Order> history_;
     int counter_ = 0;
     bool firstSet_ = true;
     int rampLength_ = 2048;

@@ -24,6 +24,12 @@ struct LeftLane
     static void set (Lanes& slot, double v) { slot[0] = v; }
 };
 
+inline void storeLanes (Lanes v, double* left, double* right)
+{
+    *left = v[0];
+    *right = v[1];
+}
+
 // Rounds to single precision and back, on a sample or on both lanes.
 inline double roundToFloat (double v) { return (double) (float) v; }
 inline Lanes roundToFloat (Lanes v) { return __builtin_convertvector(__builtin_convertvector(v, FloatLanes), Lanes); }

@@ -48,7 +48,7 @@ public:
 
     void update() override;
 
-    void processStereoSample (double* left, double* right) override
+    forcedinline void processStereoSample (double* left, double* right) override
     {
         lookup (left);
         lookup (right);
@@ -93,7 +93,7 @@ public:
     void clearState() override;
     void update() override;
 
-    void processStereoSample (double* left, double* right) override
+    forcedinline void processStereoSample (double* left, double* right) override
     {
         lookup (left, &stateLeft_);
         lookup (right, &stateRight_);
