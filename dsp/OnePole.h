@@ -47,3 +47,12 @@ private:
     double left_ = 0.0;
     double right_ = 0.0;
 };
+
+// A OnePole used as a high-pass: its sample calls run the high-pass, so a
+// chain can run all its members the same way.
+class OnePoleHighPass final : public OnePole
+{
+public:
+    void processStereoSample (double* left, double* right) override { processHighPass (left, right); }
+    void processMonoSample (double* sample) override { processHighPass (sample); }
+};

@@ -6,7 +6,11 @@
 #include "dsp/Oversampling.h"
 #include "dsp/TubeTableReaders.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <tuple>
+#include <type_traits>
+#include <utility>
 
 // Shape of one tube-stage table set as the preamp hands it to a chain.
 struct TubeStageTables
@@ -26,7 +30,8 @@ struct TubeStageTables
 // What the two preamp chains share: the block routines with zero-stuffing,
 // the frame step at the active oversampling factor, lifecycle forwarding over
 // the member list, and the re-preparation at a new factor. Chain supplies its
-// members (members()), its per-sample paths and its pot handling.
+// members (members(), in signal order, which is also their declaration
+// order) and its pot handling.
 template <typename Chain>
 class OrvoStageChain
     : public FxModuleBase
@@ -71,19 +76,9 @@ public:
         if (k < 0 || k > 3)
             return;
 
-        const int steps = 1 << k;
-        const double gain = (double) steps;
-        for (int i = 0; i < n; ++i)
-        {
-            double y = (double) samples[i] * gain;
-            processMonoSample (&y);
-            samples[i] = (float) y;
-            for (int s = 1; s < steps; ++s)
-            {
-                double zero = 0.0;
-                processMonoSample (&zero);
-            }
-        }
+        runFrames<double> (
+            k, n, [samples] (int i) { return (double) samples[i]; },
+            [samples] (int i, double y) { samples[i] = (float) y; });
     }
 
     void processStereo (float* left, float* right, int n) override
@@ -93,13 +88,16 @@ public:
         if (k < 0 || k > 3)
             return;
 
-        for (int i = 0; i < n; ++i)
-        {
-            double l = (double) left[i], r = (double) right[i];
-            stepFrame (l, r, k);
-            left[i] = (float) l;
-            right[i] = (float) r;
-        }
+        runFrames<StereoSample> (
+            k, n,
+            [left, right] (int i) {
+                return StereoSample{ (double) left[i], (double) right[i] };
+            },
+            [left, right] (int i, const StereoSample& y)
+            {
+                left[i] = (float) y.left;
+                right[i] = (float) y.right;
+            });
     }
 
     // One frame at the active factor, on doubles; only the first of the 2^k
@@ -107,29 +105,46 @@ public:
     void processStereoFrame (double* left, double* right)
     {
         const int k = getActiveIndex();
-        if (k >= 0 && k <= 3)
-            stepFrame (*left, *right, k);
+        if (k < 0 || k > 3)
+            return;
+
+        const int steps = 1 << k;
+        const double gain = (double) steps;
+        *left *= gain;
+        *right *= gain;
+        processStereoSample (left, right);
+        for (int s = 1; s < steps; ++s)
+        {
+            double zl = 0.0, zr = 0.0;
+            processStereoSample (&zl, &zr);
+        }
+    }
+
+    // Frames of stereo silence, as processStereoFrame runs them (warm-up).
+    void processSilentFrames (int frames)
+    {
+        const int k = getActiveIndex();
+        if (k < 0 || k > 3)
+            return;
+
+        runFrames<StereoSample> (
+            k, frames, [] (int) { return StereoSample{}; }, [] (int, const StereoSample&) {});
     }
 
     // One sample through the whole chain at the oversampled rate.
     void processMonoSample (double* sample)
     {
-        upsampleMono (sample);
-        *sample *= inputGain;
-        chain().runMono (*sample);
-        *sample *= Chain::outputGain;
-        downsampleMono (sample);
+        Head head{ *this };
+        Tail tail{ *this };
+        std::apply ([sample] (auto&... stage) { (stage.processMonoSample (sample), ...); }, stages (head, tail));
     }
 
     void processStereoSample (double* left, double* right)
     {
-        upsampleStereo (left, right);
-        *left *= inputGain;
-        *right *= inputGain;
-        chain().runStereo (*left, *right);
-        *left *= Chain::outputGain;
-        *right *= Chain::outputGain;
-        downsampleStereo (left, right);
+        Head head{ *this };
+        Tail tail{ *this };
+        std::apply ([left, right] (auto&... stage) { (stage.processStereoSample (left, right), ...); },
+                    stages (head, tail));
     }
 
     // Re-prepares the chain at the requested factor with its stored pot
@@ -181,17 +196,124 @@ private:
         std::apply ([&f] (auto&... m) { (f (m), ...); }, chain().members());
     }
 
-    void stepFrame (double& l, double& r, int k)
+    struct StereoSample
     {
-        const int steps = 1 << k;
-        const double gain = (double) steps;
-        l *= gain;
-        r *= gain;
-        processStereoSample (&l, &r);
-        for (int s = 1; s < steps; ++s)
+        double left = 0.0, right = 0.0;
+    };
+
+    static forcedinline StereoSample scaled (StereoSample v, double gain) { return { v.left * gain, v.right * gain }; }
+    static forcedinline double scaled (double v, double gain) { return v * gain; }
+
+    template <typename Stage>
+    static forcedinline void runStage (Stage& stage, StereoSample& v)
+    {
+        stage.processStereoSample (&v.left, &v.right);
+    }
+
+    template <typename Stage>
+    static forcedinline void runStage (Stage& stage, double& v)
+    {
+        stage.processMonoSample (&v);
+    }
+
+    // The oversampling filters and gains around the members.
+    struct Head
+    {
+        OrvoStageChain& c;
+
+        forcedinline void processMonoSample (double* sample)
         {
-            double zl = 0.0, zr = 0.0;
-            processStereoSample (&zl, &zr);
+            c.upsampleMono (sample);
+            *sample *= inputGain;
+        }
+
+        forcedinline void processStereoSample (double* left, double* right)
+        {
+            c.upsampleStereo (left, right);
+            *left *= inputGain;
+            *right *= inputGain;
+        }
+    };
+
+    struct Tail
+    {
+        OrvoStageChain& c;
+
+        forcedinline void processMonoSample (double* sample)
+        {
+            *sample *= Chain::outputGain;
+            c.downsampleMono (sample);
+        }
+
+        forcedinline void processStereoSample (double* left, double* right)
+        {
+            *left *= Chain::outputGain;
+            *right *= Chain::outputGain;
+            c.downsampleStereo (left, right);
+        }
+    };
+
+    // Every stage of the oversampled path, in signal order.
+    forcedinline auto stages (Head& head, Tail& tail)
+    {
+        return std::tuple_cat (std::tie (head), chain().members(), std::tie (tail));
+    }
+
+    // Runs frames through the chain as a pipeline: in each round stage j
+    // takes step r - j, so the stages of one round do not wait for each other
+    // and their recursions overlap. Every stage still sees its own inputs in
+    // order, so the result equals running each step through the whole chain.
+    // read(i) gives input frame i, write(i, y) takes output frame i.
+    template <typename Sample, typename Read, typename Write>
+    forcedinline void runFrames (int k, int frames, Read&& read, Write&& write)
+    {
+        Head head{ *this };
+        Tail tail{ *this };
+        auto all = stages (head, tail);
+        constexpr int numStages = (int) std::tuple_size<decltype (all)>::value;
+        constexpr auto order = std::make_index_sequence<(std::size_t) numStages>();
+
+        const int mask = (1 << k) - 1;
+        const double gain = (double) (1 << k);
+        const int steps = frames << k;
+        // values[j] is the input of stage j, values[numStages] the output.
+        Sample values[numStages + 1]{};
+
+        const auto round = [&] (auto allRunning, int r)
+        {
+            if (r < steps)
+                values[0] = (r & mask) == 0 ? scaled (read (r >> k), gain) : Sample{};
+            runRound<decltype (allRunning)::value> (all, values, r, steps, order);
+            const int done = r - (numStages - 1);
+            if (done >= 0 && (done & mask) == 0)
+                write (done >> k, values[numStages]);
+        };
+
+        // Filling, every stage busy, draining.
+        int r = 0;
+        for (; r < std::min (numStages - 1, steps); ++r)
+            round (std::false_type(), r);
+        for (; r < steps; ++r)
+            round (std::true_type(), r);
+        for (; r < steps + numStages - 1; ++r)
+            round (std::false_type(), r);
+    }
+
+    // Last stage first: each stage reads what the one before it left in the previous round.
+    template <bool AllRunning, typename Stages, typename Sample, std::size_t... I>
+    static forcedinline void runRound (Stages& all, Sample* values, int r, int steps, std::index_sequence<I...>)
+    {
+        constexpr std::size_t last = sizeof...(I) - 1;
+        (runInRound<(int) (last - I), AllRunning> (std::get<last - I> (all), values, r, steps), ...);
+    }
+
+    template <int J, bool AllRunning, typename Stage, typename Sample>
+    static forcedinline void runInRound (Stage& stage, Sample* values, int r, int steps)
+    {
+        if (AllRunning || (r >= J && r - J < steps))
+        {
+            values[J + 1] = values[J];
+            runStage (stage, values[J + 1]);
         }
     }
 
@@ -258,38 +380,6 @@ private:
 
     void setCutoffs();
     void pushPositions();
-    // Inline, so the chain's sample loop holds every stage and both channels overlap.
-    forcedinline void runMono (double& x)
-    {
-        postFirstTubeStage_.processMonoSample (&x);
-        tubeStage1_.processMonoSample (&x);
-        lowPass1_.processMonoSample (&x);
-        postSecondTubeStage_.processMonoSample (&x);
-        edgeStage_.processMonoSample (&x);
-        tubeStage2_.processMonoSample (&x);
-        lowPass2_.processMonoSample (&x);
-        levelStage_.processMonoSample (&x);
-        transferCurveB_.processMonoSample (&x);
-        lowPass3_.processMonoSample (&x);
-        toneStackStage_.processMonoSample (&x);
-        highPass_.processHighPass (&x);
-    }
-
-    forcedinline void runStereo (double& l, double& r)
-    {
-        postFirstTubeStage_.processStereoSample (&l, &r);
-        tubeStage1_.processStereoSample (&l, &r);
-        lowPass1_.processStereoSample (&l, &r);
-        postSecondTubeStage_.processStereoSample (&l, &r);
-        edgeStage_.processStereoSample (&l, &r);
-        tubeStage2_.processStereoSample (&l, &r);
-        lowPass2_.processStereoSample (&l, &r);
-        levelStage_.processStereoSample (&l, &r);
-        transferCurveB_.processStereoSample (&l, &r);
-        lowPass3_.processStereoSample (&l, &r);
-        toneStackStage_.processStereoSample (&l, &r);
-        highPass_.processHighPass (&l, &r);
-    }
 
     float edgePosition_ = 0.0f, gainPosition_ = 0.0f, lowPosition_ = 0.0f, highPosition_ = 0.0f, levelPosition_ = 0.0f;
 
@@ -304,7 +394,7 @@ private:
     Tube1TableReader transferCurveB_;
     OnePole lowPass3_;
     OrvoToneStackStage toneStackStage_;
-    OnePole highPass_;
+    OnePoleHighPass highPass_;
 };
 
 // The boost circuit (input high-pass, transfer curve, low-pass, gain network)
@@ -373,49 +463,11 @@ private:
 
     void setCutoffs();
     void pushPositions();
-    // Inline, so the chain's sample loop holds every stage and both channels overlap.
-    forcedinline void runMono (double& x)
-    {
-        inputHighPass_.processHighPass (&x);
-        transferCurveA_.processMonoSample (&x);
-        boostLowPass_.processMonoSample (&x);
-        gainStage_.processMonoSample (&x);
-        tubeStage1_.processMonoSample (&x);
-        lowPass1_.processMonoSample (&x);
-        postSecondTubeStage_.processMonoSample (&x);
-        edgeStage_.processMonoSample (&x);
-        tubeStage2_.processMonoSample (&x);
-        lowPass2_.processMonoSample (&x);
-        levelStage_.processMonoSample (&x);
-        transferCurveB_.processMonoSample (&x);
-        lowPass3_.processMonoSample (&x);
-        toneStackStage_.processMonoSample (&x);
-        highPass_.processHighPass (&x);
-    }
-
-    forcedinline void runStereo (double& l, double& r)
-    {
-        inputHighPass_.processHighPass (&l, &r);
-        transferCurveA_.processStereoSample (&l, &r);
-        boostLowPass_.processStereoSample (&l, &r);
-        gainStage_.processStereoSample (&l, &r);
-        tubeStage1_.processStereoSample (&l, &r);
-        lowPass1_.processStereoSample (&l, &r);
-        postSecondTubeStage_.processStereoSample (&l, &r);
-        edgeStage_.processStereoSample (&l, &r);
-        tubeStage2_.processStereoSample (&l, &r);
-        lowPass2_.processStereoSample (&l, &r);
-        levelStage_.processStereoSample (&l, &r);
-        transferCurveB_.processStereoSample (&l, &r);
-        lowPass3_.processStereoSample (&l, &r);
-        toneStackStage_.processStereoSample (&l, &r);
-        highPass_.processHighPass (&l, &r);
-    }
 
     float boostLevelPosition_ = 0.0f, edgePosition_ = 0.0f, gainPosition_ = 0.0f, lowPosition_ = 0.0f,
           highPosition_ = 0.0f, levelPosition_ = 0.0f;
 
-    OnePole inputHighPass_;
+    OnePoleHighPass inputHighPass_;
     Tube1TableReader transferCurveA_;
     OnePole boostLowPass_;
     OrvoGainStage gainStage_;
@@ -429,5 +481,5 @@ private:
     Tube1TableReader transferCurveB_;
     OnePole lowPass3_;
     OrvoToneStackStage toneStackStage_;
-    OnePole highPass_;
+    OnePoleHighPass highPass_;
 };

@@ -259,9 +259,17 @@ private:
             current_ = firstSetSlot_;
     }
 
-    void advance()
+    // Per sample: the glide and the hand-over flags cost a call only while
+    // there is something to do.
+    forcedinline void advance()
     {
         const auto word = exchange_.load (std::memory_order_relaxed);
+        if ((word & (applyFirstSet | freezeGlide)) != 0 || counter_ < rampLength_)
+            advanceGlide (word);
+    }
+
+    void advanceGlide (std::uint32_t word)
+    {
         if ((word & (applyFirstSet | freezeGlide)) != 0)
         {
             takeFirstSetIfRequested();

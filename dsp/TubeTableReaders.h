@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/DspBase.h"
+#include "dsp/StereoLanes.h"
 
 #include <cmath>
 #include <cstdint>
@@ -112,27 +113,37 @@ public:
         const auto x = tubedetail::cellAt (((double) inputOffset_ + *sample) * (double) inputScale_, lastInput_);
         const auto s = tubedetail::cellAt (((double) stateOffset_ + *state) * (double) stateScale_, lastState_);
         const int row0 = x.i * stateCount_, row1 = x.i1 * stateCount_;
-        const Corners c{ row0 + s.i, row1 + s.i, row0 + s.i1, row1 + s.i1, x.f, s.f, 1.0 - x.f, 1.0 - s.f };
+        const Corners c{ row0 + s.i, row0 + s.i1, row1 + s.i, row1 + s.i1, 1.0 - x.f, x.f, Lanes{ 1.0 - s.f, s.f } };
         const double output = blend (outputGrid_, outputWeights_, outputMeans_, c);
         *state = blend (stateGrid_, stateWeights_, stateMeans_, c);
         *sample = output;
     }
 
 private:
-    // The four grid points around a lookup and the fractions between them.
+    using Float4 = float __attribute__ ((vector_size (16)));
+
+    // The four grid points around a lookup (input index first) and the
+    // weights of the two input points and of the two state points.
     struct Corners
     {
-        int k00, k10, k01, k11;
-        double fu, fv, gu, gv; // g = 1 - f
+        int k00, k01, k10, k11;
+        double u0, u1;
+        Lanes v;
     };
 
     forcedinline double blend (const float* grid, const float* weights, const float* means, const Corners& c) const
     {
-        // Each corner in single precision, as the tables were made.
+        // Each corner in single precision, as the tables were made; the four at once.
         const float a = weights[rateClass_], b = weights[rateClass_ + 8], m = means[rateClass_];
         const float* second = grid + gridSize_;
-        const auto q = [&] (int k) { return (double) (a * grid[k] + b * second[k] + m); };
-        return q (c.k00) * c.gu * c.gv + q (c.k10) * c.fu * c.gv + q (c.k01) * c.gu * c.fv + q (c.k11) * c.fu * c.fv;
+        const Float4 first{ grid[c.k00], grid[c.k01], grid[c.k10], grid[c.k11] };
+        const Float4 other{ second[c.k00], second[c.k01], second[c.k10], second[c.k11] };
+        const Float4 q = a * first + b * other + m;
+
+        // q00 u0 v0 + q10 u1 v0 + q01 u0 v1 + q11 u1 v1, in that order.
+        const Lanes p0 = __builtin_convertvector(__builtin_shufflevector (q, q, 0, 1), Lanes) * c.u0 * c.v;
+        const Lanes p1 = __builtin_convertvector(__builtin_shufflevector (q, q, 2, 3), Lanes) * c.u1 * c.v;
+        return p0[0] + p1[0] + p0[1] + p1[1];
     }
 
     int32_t inputCount_ = 0;
