@@ -18,24 +18,24 @@ public:
     void setDefaults() override;
     void update() override;
 
-    void processStereoSample (double* left, double* right) override
+    forcedinline void processStereoSample (double* left, double* right) override
     {
         *left = lowPass (left_, *left);
         *right = lowPass (right_, *right);
     }
 
-    void processMonoSample (double* sample) override { *sample = lowPass (left_, *sample); }
+    forcedinline void processMonoSample (double* sample) override { *sample = lowPass (left_, *sample); }
 
-    void processHighPass (double* sample) { *sample -= lowPass (left_, *sample); }
+    forcedinline void processHighPass (double* sample) { *sample -= lowPass (left_, *sample); }
 
-    void processHighPass (double* left, double* right)
+    forcedinline void processHighPass (double* left, double* right)
     {
         *left -= lowPass (left_, *left);
         *right -= lowPass (right_, *right);
     }
 
 private:
-    double lowPass (double& state, double x) const
+    forcedinline double lowPass (double& state, double x) const
     {
         state = b0_ * x - a1_ * state;
         return state;
@@ -53,6 +53,6 @@ private:
 class OnePoleHighPass final : public OnePole
 {
 public:
-    void processStereoSample (double* left, double* right) override { processHighPass (left, right); }
-    void processMonoSample (double* sample) override { processHighPass (sample); }
+    forcedinline void processStereoSample (double* left, double* right) override { processHighPass (left, right); }
+    forcedinline void processMonoSample (double* sample) override { processHighPass (sample); }
 };

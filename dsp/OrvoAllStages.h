@@ -136,15 +136,17 @@ public:
     {
         Head head{ *this };
         Tail tail{ *this };
-        std::apply ([sample] (auto&... stage) { (stage.processMonoSample (sample), ...); }, stages (head, tail));
+        std::apply ([sample] (auto&... stage) { (runStage (stage, *sample), ...); }, stages (head, tail));
     }
 
     void processStereoSample (double* left, double* right)
     {
         Head head{ *this };
         Tail tail{ *this };
-        std::apply ([left, right] (auto&... stage) { (stage.processStereoSample (left, right), ...); },
-                    stages (head, tail));
+        StereoSample v{ *left, *right };
+        std::apply ([&v] (auto&... stage) { (runStage (stage, v), ...); }, stages (head, tail));
+        *left = v.left;
+        *right = v.right;
     }
 
     // Re-prepares the chain at the requested factor with its stored pot
@@ -204,16 +206,18 @@ private:
     static forcedinline StereoSample scaled (StereoSample v, double gain) { return { v.left * gain, v.right * gain }; }
     static forcedinline double scaled (double v, double gain) { return v * gain; }
 
+    // The members are of exactly their declared types: the qualified calls
+    // skip the virtual dispatch, so every stage is inlined.
     template <typename Stage>
     static forcedinline void runStage (Stage& stage, StereoSample& v)
     {
-        stage.processStereoSample (&v.left, &v.right);
+        stage.Stage::processStereoSample (&v.left, &v.right);
     }
 
     template <typename Stage>
     static forcedinline void runStage (Stage& stage, double& v)
     {
-        stage.processMonoSample (&v);
+        stage.Stage::processMonoSample (&v);
     }
 
     // The oversampling filters and gains around the members.

@@ -34,11 +34,11 @@ public:
     void zeroCoefficients();
     void clearHistories();
 
-    void upsampleMono (double* sample) { *sample = step<LeftLane> (interp_, interp_.leftPos, *sample); }
-    void downsampleMono (double* sample) { *sample = step<LeftLane> (decim_, decim_.leftPos, *sample); }
+    forcedinline void upsampleMono (double* sample) { *sample = step<LeftLane> (interp_, interp_.leftPos, *sample); }
+    forcedinline void downsampleMono (double* sample) { *sample = step<LeftLane> (decim_, decim_.leftPos, *sample); }
 
-    void upsampleStereo (double* left, double* right) { stepStereo (interp_, left, right); }
-    void downsampleStereo (double* left, double* right) { stepStereo (decim_, left, right); }
+    forcedinline void upsampleStereo (double* left, double* right) { stepStereo (interp_, left, right); }
+    forcedinline void downsampleStereo (double* left, double* right) { stepStereo (decim_, left, right); }
 
     const Block& getNumerator() const { return b_; }
     const Block& getDenominator() const { return a_; }
@@ -60,7 +60,7 @@ private:
     };
 
     template <typename Lane>
-    typename Lane::Value step (History& h, int& pos, typename Lane::Value x) const
+    forcedinline typename Lane::Value step (History& h, int& pos, typename Lane::Value x) const
     {
         const Lanes* in = h.in.data() + pos;
         const Lanes* out = h.out.data() + pos;
@@ -84,7 +84,7 @@ private:
         return y;
     }
 
-    void stepStereo (History& h, double* left, double* right) const
+    forcedinline void stepStereo (History& h, double* left, double* right) const
     {
         if (h.rightPos != h.leftPos)
             alignRightLane (h);
@@ -131,25 +131,25 @@ public:
     int getActiveIndex() const { return activeIndex_; }
     bool isEnabled() const { return enabled_; }
 
-    void upsampleMono (double* sample)
+    forcedinline void upsampleMono (double* sample)
     {
         if (enabled_)
             filters_.upsampleMono (sample);
     }
 
-    void downsampleMono (double* sample)
+    forcedinline void downsampleMono (double* sample)
     {
         if (enabled_)
             filters_.downsampleMono (sample);
     }
 
-    void upsampleStereo (double* left, double* right)
+    forcedinline void upsampleStereo (double* left, double* right)
     {
         if (enabled_)
             filters_.upsampleStereo (left, right);
     }
 
-    void downsampleStereo (double* left, double* right)
+    forcedinline void downsampleStereo (double* left, double* right)
     {
         if (enabled_)
             filters_.downsampleStereo (left, right);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_core/juce_core.h> // forcedinline
+
 // The two channels of a stereo filter side by side in one vector. Each lane
 // gets exactly the operations a scalar would (no fused or reordered
 // arithmetic), so a channel's result does not depend on whether it ran alone
