@@ -8,11 +8,7 @@ OnePole::OnePole()
     OnePole::setDefaults();
 }
 
-void OnePole::clearState()
-{
-    left_ = 0.0;
-    right_ = 0.0;
-}
+void OnePole::clearState() { state_ = Lanes{}; }
 
 // Low-pass silent, high-pass transparent until the first update().
 void OnePole::setDefaults()

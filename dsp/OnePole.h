@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/DspBase.h"
+#include "dsp/StereoLanes.h"
 
 // First-order recursive low-pass y = (1 - p) x + p y1 with p = exp(-2 pi fc / fs);
 // the high-pass is the input minus the low-pass. No denormal guard: the audio
@@ -20,32 +21,35 @@ public:
 
     forcedinline void processStereoSample (double* left, double* right) override
     {
-        *left = lowPass (left_, *left);
-        *right = lowPass (right_, *right);
+        storeLanes (processStereoLanes (Lanes{ *left, *right }), left, right);
     }
 
-    forcedinline void processMonoSample (double* sample) override { *sample = lowPass (left_, *sample); }
+    forcedinline void processMonoSample (double* sample) override { *sample = lowPass<LeftLane> (*sample); }
+    forcedinline Lanes processStereoLanes (Lanes x) { return lowPass<BothLanes> (x); }
 
-    forcedinline void processHighPass (double* sample) { *sample -= lowPass (left_, *sample); }
+    forcedinline void processHighPass (double* sample) { *sample -= lowPass<LeftLane> (*sample); }
 
     forcedinline void processHighPass (double* left, double* right)
     {
-        *left -= lowPass (left_, *left);
-        *right -= lowPass (right_, *right);
+        storeLanes (highPassLanes (Lanes{ *left, *right }), left, right);
     }
 
+    forcedinline Lanes highPassLanes (Lanes x) { return x - lowPass<BothLanes> (x); }
+
 private:
-    forcedinline double lowPass (double& state, double x) const
+    // Left channel in lane 0.
+    template <typename Lane>
+    forcedinline typename Lane::Value lowPass (typename Lane::Value x)
     {
-        state = b0_ * x - a1_ * state;
-        return state;
+        const auto y = b0_ * x - a1_ * Lane::get (state_);
+        Lane::set (state_, y);
+        return y;
     }
 
     float cutoff_ = 0.0f;
     double b0_ = 0.0;
     double a1_ = 0.0;
-    double left_ = 0.0;
-    double right_ = 0.0;
+    Lanes state_{};
 };
 
 // A OnePole used as a high-pass: its sample calls run the high-pass, so a
@@ -55,4 +59,5 @@ class OnePoleHighPass final : public OnePole
 public:
     forcedinline void processStereoSample (double* left, double* right) override { processHighPass (left, right); }
     forcedinline void processMonoSample (double* sample) override { processHighPass (sample); }
+    forcedinline Lanes processStereoLanes (Lanes x) { return highPassLanes (x); }
 };

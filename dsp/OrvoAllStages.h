@@ -88,15 +88,15 @@ public:
         if (k < 0 || k > 3)
             return;
 
-        runFrames<StereoSample> (
+        runFrames<Lanes> (
             k, n,
             [left, right] (int i) {
-                return StereoSample{ (double) left[i], (double) right[i] };
+                return Lanes{ (double) left[i], (double) right[i] };
             },
-            [left, right] (int i, const StereoSample& y)
+            [left, right] (int i, Lanes y)
             {
-                left[i] = (float) y.left;
-                right[i] = (float) y.right;
+                left[i] = (float) y[0];
+                right[i] = (float) y[1];
             });
     }
 
@@ -127,8 +127,8 @@ public:
         if (k < 0 || k > 3)
             return;
 
-        runFrames<StereoSample> (
-            k, frames, [] (int) { return StereoSample{}; }, [] (int, const StereoSample&) {});
+        runFrames<Lanes> (
+            k, frames, [] (int) { return Lanes{}; }, [] (int, Lanes) {});
     }
 
     // One sample through the whole chain at the oversampled rate.
@@ -143,10 +143,9 @@ public:
     {
         Head head{ *this };
         Tail tail{ *this };
-        StereoSample v{ *left, *right };
+        Lanes v{ *left, *right };
         std::apply ([&v] (auto&... stage) { (runStage (stage, v), ...); }, stages (head, tail));
-        *left = v.left;
-        *right = v.right;
+        storeLanes (v, left, right);
     }
 
     // Re-prepares the chain at the requested factor with its stored pot
@@ -198,20 +197,12 @@ private:
         std::apply ([&f] (auto&... m) { (f (m), ...); }, chain().members());
     }
 
-    struct StereoSample
-    {
-        double left = 0.0, right = 0.0;
-    };
-
-    static forcedinline StereoSample scaled (StereoSample v, double gain) { return { v.left * gain, v.right * gain }; }
-    static forcedinline double scaled (double v, double gain) { return v * gain; }
-
     // The members are of exactly their declared types: the qualified calls
     // skip the virtual dispatch, so every stage is inlined.
     template <typename Stage>
-    static forcedinline void runStage (Stage& stage, StereoSample& v)
+    static forcedinline void runStage (Stage& stage, Lanes& v)
     {
-        stage.Stage::processStereoSample (&v.left, &v.right);
+        v = stage.Stage::processStereoLanes (v);
     }
 
     template <typename Stage>
@@ -231,12 +222,7 @@ private:
             *sample *= inputGain;
         }
 
-        forcedinline void processStereoSample (double* left, double* right)
-        {
-            c.upsampleStereo (left, right);
-            *left *= inputGain;
-            *right *= inputGain;
-        }
+        forcedinline Lanes processStereoLanes (Lanes x) { return c.upsampleStereo (x) * inputGain; }
     };
 
     struct Tail
@@ -249,12 +235,7 @@ private:
             c.downsampleMono (sample);
         }
 
-        forcedinline void processStereoSample (double* left, double* right)
-        {
-            *left *= Chain::outputGain;
-            *right *= Chain::outputGain;
-            c.downsampleStereo (left, right);
-        }
+        forcedinline Lanes processStereoLanes (Lanes x) { return c.downsampleStereo (x * Chain::outputGain); }
     };
 
     // Every stage of the oversampled path, in signal order.
@@ -286,7 +267,7 @@ private:
         const auto round = [&] (auto allRunning, int r)
         {
             if (r < steps)
-                values[0] = (r & mask) == 0 ? scaled (read (r >> k), gain) : Sample{};
+                values[0] = (r & mask) == 0 ? read (r >> k) * gain : Sample{};
             runRound<decltype (allRunning)::value> (all, values, r, steps, order);
             const int done = r - (numStages - 1);
             if (done >= 0 && (done & mask) == 0)

@@ -46,6 +46,11 @@ void OversamplingFilters::load (int index)
     {
         b_ = sets[(std::size_t) index - 1].b;
         a_ = sets[(std::size_t) index - 1].a;
+        for (std::size_t i = 0; i < (std::size_t) numTaps; ++i)
+        {
+            bLanes_[i] = Lanes{ b_[i], b_[i] };
+            aLanes_[i] = Lanes{ a_[i], a_[i] };
+        }
     }
     else
     {
@@ -57,6 +62,8 @@ void OversamplingFilters::zeroCoefficients()
 {
     b_ = {};
     a_ = {};
+    bLanes_ = {};
+    aLanes_ = {};
 }
 
 void OversamplingFilters::clearHistories()

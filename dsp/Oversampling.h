@@ -37,8 +37,18 @@ public:
     forcedinline void upsampleMono (double* sample) { *sample = step<LeftLane> (interp_, interp_.leftPos, *sample); }
     forcedinline void downsampleMono (double* sample) { *sample = step<LeftLane> (decim_, decim_.leftPos, *sample); }
 
-    forcedinline void upsampleStereo (double* left, double* right) { stepStereo (interp_, left, right); }
-    forcedinline void downsampleStereo (double* left, double* right) { stepStereo (decim_, left, right); }
+    forcedinline Lanes upsampleStereo (Lanes x) { return stepStereo (interp_, x); }
+    forcedinline Lanes downsampleStereo (Lanes x) { return stepStereo (decim_, x); }
+
+    forcedinline void upsampleStereo (double* left, double* right)
+    {
+        storeLanes (upsampleStereo (Lanes{ *left, *right }), left, right);
+    }
+
+    forcedinline void downsampleStereo (double* left, double* right)
+    {
+        storeLanes (downsampleStereo (Lanes{ *left, *right }), left, right);
+    }
 
     const Block& getNumerator() const { return b_; }
     const Block& getDenominator() const { return a_; }
@@ -66,12 +76,14 @@ private:
         const Lanes* out = h.out.data() + pos;
 
         // The numerator is symmetric: fold the taps pairwise.
-        auto s = (x + Lane::get (in[order - 1])) * b_[0];
+        const auto b = [this] (int i) { return Lane::get (bLanes_[(std::size_t) i]); };
+        const auto a = [this] (int i) { return Lane::get (aLanes_[(std::size_t) i]); };
+        auto s = (x + Lane::get (in[order - 1])) * b (0);
         for (int i = 1; i < 7; ++i)
-            s += (Lane::get (in[i - 1]) + Lane::get (in[order - i - 1])) * b_[(std::size_t) i];
-        s += Lane::get (in[6]) * b_[7];
+            s += (Lane::get (in[i - 1]) + Lane::get (in[order - i - 1])) * b (i);
+        s += Lane::get (in[6]) * b (7);
         for (int i = 1; i <= order; ++i)
-            s -= a_[(std::size_t) i] * Lane::get (out[i - 1]);
+            s -= a (i) * Lane::get (out[i - 1]);
 
         const auto t = s + denormalGuard;
         const auto y = t - denormalGuard;
@@ -84,13 +96,13 @@ private:
         return y;
     }
 
-    forcedinline void stepStereo (History& h, double* left, double* right) const
+    forcedinline Lanes stepStereo (History& h, Lanes x) const
     {
         if (h.rightPos != h.leftPos)
             alignRightLane (h);
-        const Lanes y = step<BothLanes> (h, h.leftPos, Lanes{ *left, *right });
+        const Lanes y = step<BothLanes> (h, h.leftPos, x);
         h.rightPos = h.leftPos;
-        storeLanes (y, left, right);
+        return y;
     }
 
     // After mono steps the right channel's values sit at another position:
@@ -99,6 +111,9 @@ private:
 
     Block b_{};
     Block a_{};
+    // The same, each coefficient in both lanes.
+    std::array<Lanes, numTaps> bLanes_{};
+    std::array<Lanes, numTaps> aLanes_{};
     History interp_{};
     History decim_{};
 };
@@ -154,6 +169,9 @@ public:
         if (enabled_)
             filters_.downsampleStereo (left, right);
     }
+
+    forcedinline Lanes upsampleStereo (Lanes x) { return enabled_ ? filters_.upsampleStereo (x) : x; }
+    forcedinline Lanes downsampleStereo (Lanes x) { return enabled_ ? filters_.downsampleStereo (x) : x; }
 
     const OversamplingFilters& getFilters() const { return filters_; }
 

@@ -37,6 +37,23 @@ struct Coefficients
     std::array<double, Order + 1> b{}; // b0..bN
 };
 
+// A coefficient set with each coefficient in both lanes, as the filter step reads it.
+template <int Order>
+struct LaneCoefficients
+{
+    std::array<Lanes, Order> a{};
+    std::array<Lanes, Order + 1> b{};
+
+    LaneCoefficients() = default;
+    explicit LaneCoefficients (const Coefficients<Order>& c)
+    {
+        for (size_t i = 0; i < (size_t) Order; ++i)
+            a[i] = Lanes{ c.a[i], c.a[i] };
+        for (size_t i = 0; i <= (size_t) Order; ++i)
+            b[i] = Lanes{ c.b[i], c.b[i] };
+    }
+};
+
 // Both channels' histories, newest first; the left channel in lane 0.
 template <int Order>
 struct History
@@ -60,11 +77,11 @@ Coefficients<Order> transform (const double* denominator, const double* numerato
 // Direct form I with the denormal guard, on the lanes Lane picks; returns y
 // and shifts the histories.
 template <typename Lane, int Order>
-inline typename Lane::Value runDirectForm1 (const Coefficients<Order>& c, History<Order>& h, typename Lane::Value x)
+inline typename Lane::Value runDirectForm1 (const LaneCoefficients<Order>& c, History<Order>& h, typename Lane::Value x)
 {
-    auto s = c.b[0] * x;
+    auto s = Lane::get (c.b[0]) * x;
     for (size_t i = 0; i < (size_t) Order; ++i)
-        s += c.b[i + 1] * Lane::get (h.x[i]) - c.a[i] * Lane::get (h.y[i]);
+        s += Lane::get (c.b[i + 1]) * Lane::get (h.x[i]) - Lane::get (c.a[i]) * Lane::get (h.y[i]);
 
     const auto y = (s - SZBase::denormalGuard) + SZBase::denormalGuard;
 
@@ -96,22 +113,28 @@ public:
     {
         normaliser_ = 1.0;
         coefficients_ = {};
+        lanes_ = {};
     }
 
     void setAnalogCoefficients (const double* denominator, const double* numerator) override
     {
         coefficients_ = szdetail::transform<Order> (denominator, numerator, (double) sampleRate_, normaliser_);
+        lanes_ = szdetail::LaneCoefficients<Order> (coefficients_);
     }
 
     forcedinline void processStereoSample (double* left, double* right) override
     {
-        const Lanes y = szdetail::runDirectForm1<BothLanes> (coefficients_, history_, Lanes{ *left, *right });
-        storeLanes (y, left, right);
+        storeLanes (processStereoLanes (Lanes{ *left, *right }), left, right);
+    }
+
+    forcedinline Lanes processStereoLanes (Lanes x)
+    {
+        return szdetail::runDirectForm1<BothLanes> (lanes_, history_, x);
     }
 
     forcedinline void processMonoSample (double* sample) override
     {
-        *sample = szdetail::runDirectForm1<LeftLane> (coefficients_, history_, *sample);
+        *sample = szdetail::runDirectForm1<LeftLane> (lanes_, history_, *sample);
     }
 
     double getNormaliser() const { return normaliser_; }
@@ -120,6 +143,7 @@ public:
 private:
     double normaliser_ = 1.0;
     szdetail::Coefficients<Order> coefficients_;
+    szdetail::LaneCoefficients<Order> lanes_;
     szdetail::History<Order> history_;
 };
 
@@ -163,7 +187,7 @@ public:
         normaliser_ = 1.0;
         for (auto& slot : slots_)
             slot = {};
-        current_ = {};
+        setCurrent ({});
         start_ = {};
         increment_ = {};
         firstSetSlot_ = {};
@@ -207,7 +231,7 @@ public:
         const auto previous = exchange_.exchange ((std::uint32_t) readSlot_, std::memory_order_acq_rel);
         readSlot_ = (int) (previous & slotMask);
         if ((previous & applyFirstSet) != 0)
-            current_ = firstSetSlot_;
+            setCurrent (firstSetSlot_);
 
         const auto& target = slots_[(size_t) readSlot_];
         start_ = current_;
@@ -220,15 +244,19 @@ public:
 
     forcedinline void processStereoSample (double* left, double* right) override
     {
+        storeLanes (processStereoLanes (Lanes{ *left, *right }), left, right);
+    }
+
+    forcedinline Lanes processStereoLanes (Lanes x)
+    {
         advance();
-        const Lanes y = szdetail::runDirectForm1<BothLanes> (current_, history_, Lanes{ *left, *right });
-        storeLanes (roundToFloat (y), left, right);
+        return roundToFloat (szdetail::runDirectForm1<BothLanes> (currentLanes_, history_, x));
     }
 
     forcedinline void processMonoSample (double* sample) override
     {
         advance();
-        *sample = roundToFloat (szdetail::runDirectForm1<LeftLane> (current_, history_, *sample));
+        *sample = roundToFloat (szdetail::runDirectForm1<LeftLane> (currentLanes_, history_, *sample));
     }
 
     int getRampLength() const { return rampLength_; }
@@ -243,6 +271,12 @@ private:
     static constexpr std::uint32_t freezeGlide = 0x8;
     static constexpr std::uint32_t applyFirstSet = 0x10;
 
+    void setCurrent (const Coefficients& c)
+    {
+        current_ = c;
+        currentLanes_ = szdetail::LaneCoefficients<Order> (c);
+    }
+
     void setRampLength (int length)
     {
         rampLength_ = length;
@@ -256,7 +290,7 @@ private:
             return;
 
         if ((exchange_.fetch_and (~applyFirstSet, std::memory_order_acquire) & applyFirstSet) != 0)
-            current_ = firstSetSlot_;
+            setCurrent (firstSetSlot_);
     }
 
     // Per sample: the glide and the hand-over flags cost a call only while
@@ -286,20 +320,23 @@ private:
         ++counter_;
         if (counter_ == rampLength_)
         {
-            current_ = slots_[(size_t) readSlot_];
+            setCurrent (slots_[(size_t) readSlot_]);
             return;
         }
 
         const auto n = (double) counter_;
+        Coefficients c;
         for (size_t i = 0; i < (size_t) Order; ++i)
-            current_.a[i] = start_.a[i] + n * increment_.a[i];
+            c.a[i] = start_.a[i] + n * increment_.a[i];
         for (size_t i = 0; i <= (size_t) Order; ++i)
-            current_.b[i] = start_.b[i] + n * increment_.b[i];
+            c.b[i] = start_.b[i] + n * increment_.b[i];
+        setCurrent (c);
     }
 
     double normaliser_ = 1.0;
     std::array<Coefficients, 3> slots_{};
     Coefficients current_, start_, increment_, firstSetSlot_;
+    szdetail::LaneCoefficients<Order> currentLanes_;
     szdetail::History<Order> history_;
     int counter_ = 0;
     bool firstSet_ = true;

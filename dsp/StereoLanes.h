@@ -8,6 +8,7 @@
 // or beside the other.
 using Lanes = double __attribute__ ((vector_size (16)));
 using FloatLanes = float __attribute__ ((vector_size (8)));
+using IntLanes = int __attribute__ ((vector_size (8)));
 
 // Histories of stereo filters hold one Lanes per slot, left channel in lane
 // 0; the mono path runs on the left lane alone. These pick what a step reads

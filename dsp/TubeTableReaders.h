@@ -31,6 +31,28 @@ inline Cell cellAt (double u, int last)
     return { i, i + 1, u - (double) i };
 }
 
+// cellAt on both channels at once.
+struct Cells
+{
+    IntLanes i;
+    IntLanes i1;
+    Lanes f;
+};
+
+inline Cells cellsAt (Lanes u, int last)
+{
+    using Int4 = int __attribute__ ((vector_size (16)));
+    const Lanes top{ (double) last, (double) last };
+    // All ones where 0 <= u < last, in the low half of each lane; the masks
+    // are combined as integers, which the compiler keeps as one vector.
+    const auto inside = (Int4) (u >= Lanes{}) & (Int4) (u < top);
+    // NaN and everything below 0 to 0, then everything from last up to last.
+    const Lanes positive = u > Lanes{} ? u : Lanes{};
+    const Lanes clamped = positive < top ? positive : top;
+    const auto i = __builtin_convertvector(clamped, IntLanes);
+    return { i, i - __builtin_shufflevector (inside, inside, 0, 2), clamped - __builtin_convertvector(i, Lanes) };
+}
+
 // Oversampled rate for a host rate and an oversampling index: 2^k times the
 // rate, with at most 4x above 68100 Hz and 2x above 136200 Hz.
 float oversampledRate (float hostRate, int oversamplingIndex);
@@ -51,8 +73,16 @@ public:
 
     forcedinline void processStereoSample (double* left, double* right) override
     {
-        lookup (left);
-        lookup (right);
+        storeLanes (processStereoLanes (Lanes{ *left, *right }), left, right);
+    }
+
+    // Both channels at once, each as lookup() reads it.
+    forcedinline Lanes processStereoLanes (Lanes x) const
+    {
+        const auto c = tubedetail::cellsAt (((double) offset_ + x) * (double) scale_, lastIndex_);
+        const Lanes lower{ (double) table_[c.i[0]], (double) table_[c.i[1]] };
+        const Lanes upper{ (double) table_[c.i1[0]], (double) table_[c.i1[1]] };
+        return lower * (1.0 - c.f) + upper * c.f;
     }
 
     void processMonoSample (double* sample) override { lookup (sample); }
@@ -96,8 +126,29 @@ public:
 
     forcedinline void processStereoSample (double* left, double* right) override
     {
-        lookup (left, &stateLeft_);
-        lookup (right, &stateRight_);
+        storeLanes (processStereoLanes (Lanes{ *left, *right }), left, right);
+    }
+
+    // Both channels at once, each as lookup() runs it.
+    forcedinline Lanes processStereoLanes (Lanes sample)
+    {
+        const auto x = tubedetail::cellsAt (((double) inputOffset_ + sample) * (double) inputScale_, lastInput_);
+        const auto s = tubedetail::cellsAt (
+            ((double) stateOffset_ + Lanes{ stateLeft_, stateRight_ }) * (double) stateScale_, lastState_);
+        const auto left = corners (x.i[0], x.i1[0], s.i[0], s.i1[0]);
+        const auto right = corners (x.i[1], x.i1[1], s.i[1], s.i1[1]);
+        const Lanes fu = x.f, fv = s.f;
+
+        const auto blend = [&] (const float* grid, const float* weights, const float* means)
+        {
+            const Float4 l = cornerValues (grid, weights, means, left);
+            const Float4 r = cornerValues (grid, weights, means, right);
+            const Lanes q00{ l[0], r[0] }, q01{ l[1], r[1] }, q10{ l[2], r[2] }, q11{ l[3], r[3] };
+            return q00 * (1.0 - fu) * (1.0 - fv) + q10 * fu * (1.0 - fv) + q01 * (1.0 - fu) * fv + q11 * fu * fv;
+        };
+        const Lanes output = blend (outputGrid_, outputWeights_, outputMeans_);
+        storeLanes (blend (stateGrid_, stateWeights_, stateMeans_), &stateLeft_, &stateRight_);
+        return output;
     }
 
     void processMonoSample (double* sample) override { lookup (sample, &stateLeft_); }
@@ -112,38 +163,45 @@ public:
     {
         const auto x = tubedetail::cellAt (((double) inputOffset_ + *sample) * (double) inputScale_, lastInput_);
         const auto s = tubedetail::cellAt (((double) stateOffset_ + *state) * (double) stateScale_, lastState_);
-        const int row0 = x.i * stateCount_, row1 = x.i1 * stateCount_;
-        const Corners c{ row0 + s.i, row0 + s.i1, row1 + s.i, row1 + s.i1, 1.0 - x.f, x.f, Lanes{ 1.0 - s.f, s.f } };
-        const double output = blend (outputGrid_, outputWeights_, outputMeans_, c);
-        *state = blend (stateGrid_, stateWeights_, stateMeans_, c);
+        const auto k = corners (x.i, x.i1, s.i, s.i1);
+        const double fu = x.f, fv = s.f;
+
+        const auto blend = [&] (const float* grid, const float* weights, const float* means)
+        {
+            const Float4 q = cornerValues (grid, weights, means, k);
+            return (double) q[0] * (1.0 - fu) * (1.0 - fv) + (double) q[2] * fu * (1.0 - fv)
+                   + (double) q[1] * (1.0 - fu) * fv + (double) q[3] * fu * fv;
+        };
+        const double output = blend (outputGrid_, outputWeights_, outputMeans_);
+        *state = blend (stateGrid_, stateWeights_, stateMeans_);
         *sample = output;
     }
 
 private:
     using Float4 = float __attribute__ ((vector_size (16)));
 
-    // The four grid points around a lookup (input index first) and the
-    // weights of the two input points and of the two state points.
+    // Grid indices of the four points around a lookup: k00, k01, k10, k11
+    // (input index first).
     struct Corners
     {
-        int k00, k01, k10, k11;
-        double u0, u1;
-        Lanes v;
+        int k[4];
     };
 
-    forcedinline double blend (const float* grid, const float* weights, const float* means, const Corners& c) const
+    forcedinline Corners corners (int x0, int x1, int s0, int s1) const
     {
-        // Each corner in single precision, as the tables were made; the four at once.
+        const int row0 = x0 * stateCount_, row1 = x1 * stateCount_;
+        return { { row0 + s0, row0 + s1, row1 + s0, row1 + s1 } };
+    }
+
+    // Each corner in single precision, as the tables were made; the four at once.
+    forcedinline Float4 cornerValues (const float* grid, const float* weights, const float* means,
+                                      const Corners& c) const
+    {
         const float a = weights[rateClass_], b = weights[rateClass_ + 8], m = means[rateClass_];
         const float* second = grid + gridSize_;
-        const Float4 first{ grid[c.k00], grid[c.k01], grid[c.k10], grid[c.k11] };
-        const Float4 other{ second[c.k00], second[c.k01], second[c.k10], second[c.k11] };
-        const Float4 q = a * first + b * other + m;
-
-        // q00 u0 v0 + q10 u1 v0 + q01 u0 v1 + q11 u1 v1, in that order.
-        const Lanes p0 = __builtin_convertvector(__builtin_shufflevector (q, q, 0, 1), Lanes) * c.u0 * c.v;
-        const Lanes p1 = __builtin_convertvector(__builtin_shufflevector (q, q, 2, 3), Lanes) * c.u1 * c.v;
-        return p0[0] + p1[0] + p0[1] + p1[1];
+        const Float4 first{ grid[c.k[0]], grid[c.k[1]], grid[c.k[2]], grid[c.k[3]] };
+        const Float4 other{ second[c.k[0]], second[c.k[1]], second[c.k[2]], second[c.k[3]] };
+        return a * first + b * other + m;
     }
 
     int32_t inputCount_ = 0;
