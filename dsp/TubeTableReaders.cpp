@@ -57,6 +57,7 @@ void Tube1TableReader::setTable (float minimum, float maximum, int count)
     range_ = maximum - minimum;
     offset_ = -minimum;
     scale_ = (float) (count - 1) / range_;
+    axis_ = { offset_, scale_, lastIndex_ };
 }
 
 void Tube1TableReader::update()
@@ -96,6 +97,8 @@ void Tube2TableReaderPCA::setRanges (float inputMin, float inputMax, int inputCo
     stateRange_ = stateMax - stateMin;
     stateOffset_ = -stateMin;
     stateScale_ = (float) (stateCount - 1) / stateRange_;
+    inputAxis_ = { inputOffset_, inputScale_, lastInput_ };
+    stateAxis_ = { stateOffset_, stateScale_, lastState_ };
 }
 
 void Tube2TableReaderPCA::setTables (const float* outputGrid, const float* outputWeights, const float* outputMeans,
@@ -107,6 +110,20 @@ void Tube2TableReaderPCA::setTables (const float* outputGrid, const float* outpu
     stateGrid_ = stateGrid;
     stateWeights_ = stateWeights;
     stateMeans_ = stateMeans;
+    takeWeights();
+}
+
+void Tube2TableReaderPCA::takeWeights()
+{
+    const auto take = [this] (const float* weights, const float* means)
+    {
+        if (weights == nullptr || means == nullptr)
+            return Weights{};
+        const float a = weights[rateClass_], b = weights[rateClass_ + 8], m = means[rateClass_];
+        return Weights{ Float4{ a, a, a, a }, Float4{ b, b, b, b }, Float4{ m, m, m, m } };
+    };
+    outputWeightsNow_ = take (outputWeights_, outputMeans_);
+    stateWeightsNow_ = take (stateWeights_, stateMeans_);
 }
 
 void Tube2TableReaderPCA::update()
@@ -120,4 +137,5 @@ void Tube2TableReaderPCA::update()
             rateClass_ = rateClass;
     }
     lastOversampledRate_ = rate;
+    takeWeights();
 }

@@ -39,10 +39,9 @@ struct Cells
     Lanes f;
 };
 
-inline Cells cellsAt (Lanes u, int last)
+inline Cells cellsAt (Lanes u, Lanes top)
 {
     using Int4 = int __attribute__ ((vector_size (16)));
-    const Lanes top{ (double) last, (double) last };
     // All ones where 0 <= u < last, in the low half of each lane; the masks
     // are combined as integers, which the compiler keeps as one vector.
     const auto inside = (Int4) (u >= Lanes{}) & (Int4) (u < top);
@@ -52,6 +51,24 @@ inline Cells cellsAt (Lanes u, int last)
     const auto i = __builtin_convertvector(clamped, IntLanes);
     return { i, i - __builtin_shufflevector (inside, inside, 0, 2), clamped - __builtin_convertvector(i, Lanes) };
 }
+
+// A table axis for the stereo lookups: offset, scale and last point,
+// converted once and held in both lanes.
+struct Axis
+{
+    Lanes offset{}, scale{}, top{};
+
+    Axis() = default;
+    Axis (float offsetValue, float scaleValue, int last)
+        : offset{ (double) offsetValue, (double) offsetValue }
+        , scale{ (double) scaleValue, (double) scaleValue }
+        , top{ (double) last, (double) last }
+    {
+    }
+
+    // cellAt ((offset + x) * scale, last) on each lane.
+    Cells cellsAt (Lanes x) const { return tubedetail::cellsAt ((offset + x) * scale, top); }
+};
 
 // Oversampled rate for a host rate and an oversampling index: 2^k times the
 // rate, with at most 4x above 68100 Hz and 2x above 136200 Hz.
@@ -79,7 +96,7 @@ public:
     // Both channels at once, each as lookup() reads it.
     forcedinline Lanes processStereoLanes (Lanes x) const
     {
-        const auto c = tubedetail::cellsAt (((double) offset_ + x) * (double) scale_, lastIndex_);
+        const auto c = axis_.cellsAt (x);
         const Lanes lower{ (double) table_[c.i[0]], (double) table_[c.i[1]] };
         const Lanes upper{ (double) table_[c.i1[0]], (double) table_[c.i1[1]] };
         return lower * (1.0 - c.f) + upper * c.f;
@@ -110,6 +127,7 @@ private:
     int32_t oversamplingIndex_ = 0;
     float lastOversampledRate_ = -1.0f;
     const float* table_ = nullptr;
+    tubedetail::Axis axis_;
 };
 
 // Tube stage with one state variable per channel. Over a grid of input and
@@ -132,22 +150,21 @@ public:
     // Both channels at once, each as lookup() runs it.
     forcedinline Lanes processStereoLanes (Lanes sample)
     {
-        const auto x = tubedetail::cellsAt (((double) inputOffset_ + sample) * (double) inputScale_, lastInput_);
-        const auto s = tubedetail::cellsAt (
-            ((double) stateOffset_ + Lanes{ stateLeft_, stateRight_ }) * (double) stateScale_, lastState_);
+        const auto x = inputAxis_.cellsAt (sample);
+        const auto s = stateAxis_.cellsAt (Lanes{ stateLeft_, stateRight_ });
         const auto left = corners (x.i[0], x.i1[0], s.i[0], s.i1[0]);
         const auto right = corners (x.i[1], x.i1[1], s.i[1], s.i1[1]);
         const Lanes fu = x.f, fv = s.f;
 
-        const auto blend = [&] (const float* grid, const float* weights, const float* means)
+        const auto blend = [&] (const float* grid, const Weights& w)
         {
-            const Float4 l = cornerValues (grid, weights, means, left);
-            const Float4 r = cornerValues (grid, weights, means, right);
+            const Float4 l = cornerValues (grid, w, left);
+            const Float4 r = cornerValues (grid, w, right);
             const Lanes q00{ l[0], r[0] }, q01{ l[1], r[1] }, q10{ l[2], r[2] }, q11{ l[3], r[3] };
             return q00 * (1.0 - fu) * (1.0 - fv) + q10 * fu * (1.0 - fv) + q01 * (1.0 - fu) * fv + q11 * fu * fv;
         };
-        const Lanes output = blend (outputGrid_, outputWeights_, outputMeans_);
-        storeLanes (blend (stateGrid_, stateWeights_, stateMeans_), &stateLeft_, &stateRight_);
+        const Lanes output = blend (outputGrid_, outputWeightsNow_);
+        storeLanes (blend (stateGrid_, stateWeightsNow_), &stateLeft_, &stateRight_);
         return output;
     }
 
@@ -166,14 +183,14 @@ public:
         const auto k = corners (x.i, x.i1, s.i, s.i1);
         const double fu = x.f, fv = s.f;
 
-        const auto blend = [&] (const float* grid, const float* weights, const float* means)
+        const auto blend = [&] (const float* grid, const Weights& w)
         {
-            const Float4 q = cornerValues (grid, weights, means, k);
+            const Float4 q = cornerValues (grid, w, k);
             return (double) q[0] * (1.0 - fu) * (1.0 - fv) + (double) q[2] * fu * (1.0 - fv)
                    + (double) q[1] * (1.0 - fu) * fv + (double) q[3] * fu * fv;
         };
-        const double output = blend (outputGrid_, outputWeights_, outputMeans_);
-        *state = blend (stateGrid_, stateWeights_, stateMeans_);
+        const double output = blend (outputGrid_, outputWeightsNow_);
+        *state = blend (stateGrid_, stateWeightsNow_);
         *sample = output;
     }
 
@@ -193,15 +210,22 @@ private:
         return { { row0 + s0, row0 + s1, row1 + s0, row1 + s1 } };
     }
 
-    // Each corner in single precision, as the tables were made; the four at once.
-    forcedinline Float4 cornerValues (const float* grid, const float* weights, const float* means,
-                                      const Corners& c) const
+    // A quantity's two component weights and mean for the current rate class, in every lane.
+    struct Weights
     {
-        const float a = weights[rateClass_], b = weights[rateClass_ + 8], m = means[rateClass_];
+        Float4 a{}, b{}, m{};
+    };
+
+    // Keeps the weights of the rate class at hand; after new tables or a new class.
+    void takeWeights();
+
+    // Each corner in single precision, as the tables were made; the four at once.
+    forcedinline Float4 cornerValues (const float* grid, const Weights& w, const Corners& c) const
+    {
         const float* second = grid + gridSize_;
         const Float4 first{ grid[c.k[0]], grid[c.k[1]], grid[c.k[2]], grid[c.k[3]] };
         const Float4 other{ second[c.k[0]], second[c.k[1]], second[c.k[2]], second[c.k[3]] };
-        return a * first + b * other + m;
+        return w.a * first + w.b * other + w.m;
     }
 
     int32_t inputCount_ = 0;
@@ -230,4 +254,6 @@ private:
     const float* stateMeans_ = nullptr;
     double stateLeft_ = 0.0;
     double stateRight_ = 0.0;
+    tubedetail::Axis inputAxis_, stateAxis_;
+    Weights outputWeightsNow_, stateWeightsNow_;
 };
