@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace tubedetail
 {
@@ -154,17 +155,8 @@ public:
         const auto s = stateAxis_.cellsAt (Lanes{ stateLeft_, stateRight_ });
         const auto left = corners (x.i[0], x.i1[0], s.i[0], s.i1[0]);
         const auto right = corners (x.i[1], x.i1[1], s.i[1], s.i1[1]);
-        const Lanes fu = x.f, fv = s.f;
-
-        const auto blend = [&] (const float* grid, const Weights& w)
-        {
-            const Float4 l = cornerValues (grid, w, left);
-            const Float4 r = cornerValues (grid, w, right);
-            const Lanes q00{ l[0], r[0] }, q01{ l[1], r[1] }, q10{ l[2], r[2] }, q11{ l[3], r[3] };
-            return q00 * (1.0 - fu) * (1.0 - fv) + q10 * fu * (1.0 - fv) + q01 * (1.0 - fu) * fv + q11 * fu * fv;
-        };
-        const Lanes output = blend (outputGrid_, outputWeightsNow_);
-        storeLanes (blend (stateGrid_, stateWeightsNow_), &stateLeft_, &stateRight_);
+        const Lanes output = blendLanes (outputGrid_, outputWeightsNow_, left, right, x.f, s.f);
+        storeLanes (blendLanes (stateGrid_, stateWeightsNow_, left, right, x.f, s.f), &stateLeft_, &stateRight_);
         return output;
     }
 
@@ -181,16 +173,8 @@ public:
         const auto x = tubedetail::cellAt (((double) inputOffset_ + *sample) * (double) inputScale_, lastInput_);
         const auto s = tubedetail::cellAt (((double) stateOffset_ + *state) * (double) stateScale_, lastState_);
         const auto k = corners (x.i, x.i1, s.i, s.i1);
-        const double fu = x.f, fv = s.f;
-
-        const auto blend = [&] (const float* grid, const Weights& w)
-        {
-            const Float4 q = cornerValues (grid, w, k);
-            return (double) q[0] * (1.0 - fu) * (1.0 - fv) + (double) q[2] * fu * (1.0 - fv)
-                   + (double) q[1] * (1.0 - fu) * fv + (double) q[3] * fu * fv;
-        };
-        const double output = blend (outputGrid_, outputWeightsNow_);
-        *state = blend (stateGrid_, stateWeightsNow_);
+        const double output = blend (outputGrid_, outputWeightsNow_, k, x.f, s.f);
+        *state = blend (stateGrid_, stateWeightsNow_, k, x.f, s.f);
         *sample = output;
     }
 
@@ -219,13 +203,48 @@ private:
     // Keeps the weights of the rate class at hand; after new tables or a new class.
     void takeWeights();
 
+    // The grid values at the corners. Unless the state is clamped to an end
+    // of its axis, the two state points of a row are neighbours in memory.
+    static forcedinline Float4 gather (const float* grid, const Corners& c)
+    {
+        if (c.k[1] != c.k[0] + 1)
+            return Float4{ grid[c.k[0]], grid[c.k[1]], grid[c.k[2]], grid[c.k[3]] };
+
+        FloatLanes row0, row1;
+        std::memcpy (&row0, grid + c.k[0], sizeof (row0));
+        std::memcpy (&row1, grid + c.k[2], sizeof (row1));
+        return __builtin_shufflevector (row0, row1, 0, 1, 2, 3);
+    }
+
     // Each corner in single precision, as the tables were made; the four at once.
     forcedinline Float4 cornerValues (const float* grid, const Weights& w, const Corners& c) const
     {
         const float* second = grid + gridSize_;
-        const Float4 first{ grid[c.k[0]], grid[c.k[1]], grid[c.k[2]], grid[c.k[3]] };
-        const Float4 other{ second[c.k[0]], second[c.k[1]], second[c.k[2]], second[c.k[3]] };
-        return w.a * first + w.b * other + w.m;
+        return w.a * gather (grid, c) + w.b * gather (second, c) + w.m;
+    }
+
+    // Bilinear blend of the corners, fu and fv the fractions along input and state.
+    forcedinline double blend (const float* grid, const Weights& w, const Corners& k, double fu, double fv) const
+    {
+        const Float4 q = cornerValues (grid, w, k);
+        return (double) q[0] * (1.0 - fu) * (1.0 - fv) + (double) q[2] * fu * (1.0 - fv)
+               + (double) q[1] * (1.0 - fu) * fv + (double) q[3] * fu * fv;
+    }
+
+    // The same on both channels, each lane as blend() computes it.
+    forcedinline Lanes blendLanes (const float* grid, const Weights& w, const Corners& left, const Corners& right,
+                                   Lanes fu, Lanes fv) const
+    {
+        const Float4 l = cornerValues (grid, w, left);
+        const Float4 r = cornerValues (grid, w, right);
+        // Corner j of both channels: { l[j], r[j] } in double precision.
+        const Float4 low = __builtin_shufflevector (l, r, 0, 4, 1, 5);
+        const Float4 high = __builtin_shufflevector (l, r, 2, 6, 3, 7);
+        const Lanes q00 = __builtin_convertvector(__builtin_shufflevector (low, low, 0, 1), Lanes);
+        const Lanes q01 = __builtin_convertvector(__builtin_shufflevector (low, low, 2, 3), Lanes);
+        const Lanes q10 = __builtin_convertvector(__builtin_shufflevector (high, high, 0, 1), Lanes);
+        const Lanes q11 = __builtin_convertvector(__builtin_shufflevector (high, high, 2, 3), Lanes);
+        return q00 * (1.0 - fu) * (1.0 - fv) + q10 * fu * (1.0 - fv) + q01 * (1.0 - fu) * fv + q11 * fu * fv;
     }
 
     int32_t inputCount_ = 0;
