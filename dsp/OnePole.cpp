@@ -15,6 +15,8 @@ void OnePole::setDefaults()
 {
     b0_ = 0.0;
     a1_ = 0.0;
+    b0Lanes_ = Lanes{};
+    a1Lanes_ = Lanes{};
 }
 
 void OnePole::update()
@@ -23,4 +25,6 @@ void OnePole::update()
     const double pole = std::exp ((double) cutoff_ * -twoPi / (double) sampleRate_);
     a1_ = -pole;
     b0_ = a1_ + 1.0;
+    b0Lanes_ = Lanes{ b0_, b0_ };
+    a1Lanes_ = Lanes{ a1_, a1_ };
 }

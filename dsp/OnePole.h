@@ -41,7 +41,7 @@ private:
     template <typename Lane>
     forcedinline typename Lane::Value lowPass (typename Lane::Value x)
     {
-        const auto y = b0_ * x - a1_ * Lane::get (state_);
+        const auto y = Lane::get (b0Lanes_) * x - Lane::get (a1Lanes_) * Lane::get (state_);
         Lane::set (state_, y);
         return y;
     }
@@ -49,6 +49,8 @@ private:
     float cutoff_ = 0.0f;
     double b0_ = 0.0;
     double a1_ = 0.0;
+    // b0 and a1 in both lanes.
+    Lanes b0Lanes_{}, a1Lanes_{};
     Lanes state_{};
 };
 

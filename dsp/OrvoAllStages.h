@@ -254,8 +254,7 @@ private:
     {
         Head head{ *this };
         Tail tail{ *this };
-        auto all = stages (head, tail);
-        constexpr int numStages = (int) std::tuple_size<decltype (all)>::value;
+        constexpr int numStages = (int) std::tuple_size<decltype (chain().members())>::value + 2;
         constexpr auto order = std::make_index_sequence<(std::size_t) numStages>();
 
         const int mask = (1 << k) - 1;
@@ -268,7 +267,7 @@ private:
         {
             if (r < steps)
                 values[0] = (r & mask) == 0 ? read (r >> k) * gain : Sample{};
-            runRound<decltype (allRunning)::value> (all, values, r, steps, order);
+            runRound<decltype (allRunning)::value> (head, tail, values, r, steps, order);
             const int done = r - (numStages - 1);
             if (done >= 0 && (done & mask) == 0)
                 write (done >> k, values[numStages]);
@@ -285,11 +284,25 @@ private:
     }
 
     // Last stage first: each stage reads what the one before it left in the previous round.
-    template <bool AllRunning, typename Stages, typename Sample, std::size_t... I>
-    static forcedinline void runRound (Stages& all, Sample* values, int r, int steps, std::index_sequence<I...>)
+    template <bool AllRunning, typename Sample, std::size_t... I>
+    forcedinline void runRound (Head& head, Tail& tail, Sample* values, int r, int steps, std::index_sequence<I...>)
     {
         constexpr std::size_t last = sizeof...(I) - 1;
-        (runInRound<(int) (last - I), AllRunning> (std::get<last - I> (all), values, r, steps), ...);
+        (runInRound<(int) (last - I), AllRunning> (stageAt<last - I> (head, tail), values, r, steps), ...);
+    }
+
+    // Stage J of stages(), reached from this object rather than through a tuple
+    // of references, so the compiler sees every stage's address.
+    template <std::size_t J>
+    forcedinline auto& stageAt (Head& head, Tail& tail)
+    {
+        constexpr std::size_t numMembers = std::tuple_size<decltype (chain().members())>::value;
+        if constexpr (J == 0)
+            return head;
+        else if constexpr (J == numMembers + 1)
+            return tail;
+        else
+            return std::get<J - 1> (chain().members());
     }
 
     template <int J, bool AllRunning, typename Stage, typename Sample>

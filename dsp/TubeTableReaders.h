@@ -98,12 +98,12 @@ public:
     forcedinline Lanes processStereoLanes (Lanes x) const
     {
         const auto c = axis_.cellsAt (x);
-        const Lanes lower{ (double) table_[c.i[0]], (double) table_[c.i[1]] };
-        const Lanes upper{ (double) table_[c.i1[0]], (double) table_[c.i1[1]] };
+        const auto lower = __builtin_convertvector((FloatLanes{ table_[c.i[0]], table_[c.i[1]] }), Lanes);
+        const auto upper = __builtin_convertvector((FloatLanes{ table_[c.i1[0]], table_[c.i1[1]] }), Lanes);
         return lower * (1.0 - c.f) + upper * c.f;
     }
 
-    void processMonoSample (double* sample) override { lookup (sample); }
+    forcedinline void processMonoSample (double* sample) override { lookup (sample); }
 
     void setTable (float minimum, float maximum, int count);
     void setTableData (const float* table) { table_ = table; }
@@ -160,7 +160,7 @@ public:
         return output;
     }
 
-    void processMonoSample (double* sample) override { lookup (sample, &stateLeft_); }
+    forcedinline void processMonoSample (double* sample) override { lookup (sample, &stateLeft_); }
 
     void setRanges (float inputMin, float inputMax, int inputCount, float stateMin, float stateMax, int stateCount);
     void setTables (const float* outputGrid, const float* outputWeights, const float* outputMeans,
