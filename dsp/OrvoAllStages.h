@@ -109,14 +109,13 @@ public:
             return;
 
         const int steps = 1 << k;
-        const double gain = (double) steps;
-        *left *= gain;
-        *right *= gain;
-        processStereoSample (left, right);
+        Lanes v = Lanes{ *left, *right } * (double) steps;
+        runSample (v, 0);
+        storeLanes (v, left, right);
         for (int s = 1; s < steps; ++s)
         {
-            double zl = 0.0, zr = 0.0;
-            processStereoSample (&zl, &zr);
+            Lanes zero{};
+            runSample (zero, s);
         }
     }
 
@@ -132,19 +131,12 @@ public:
     }
 
     // One sample through the whole chain at the oversampled rate.
-    void processMonoSample (double* sample)
-    {
-        Head head{ *this };
-        Tail tail{ *this };
-        std::apply ([sample] (auto&... stage) { (runStage (stage, *sample), ...); }, stages (head, tail));
-    }
+    void processMonoSample (double* sample) { runSample (*sample, -1); }
 
     void processStereoSample (double* left, double* right)
     {
-        Head head{ *this };
-        Tail tail{ *this };
         Lanes v{ *left, *right };
-        std::apply ([&v] (auto&... stage) { (runStage (stage, v), ...); }, stages (head, tail));
+        runSample (v, -1);
         storeLanes (v, left, right);
     }
 
@@ -211,18 +203,26 @@ private:
         stage.Stage::processMonoSample (&v);
     }
 
-    // The oversampling filters and gains around the members.
+    // The oversampling filters and gains around the members. The head's
+    // phase is the step's place in its zero-stuffed frame, -1 for any sample.
     struct Head
     {
         OrvoStageChain& c;
+        int phase = -1;
 
         forcedinline void processMonoSample (double* sample)
         {
-            c.upsampleMono (sample);
+            if (phase < 0)
+                c.upsampleMono (sample);
+            else
+                *sample = c.upsampleStuffedMono (*sample, phase);
             *sample *= inputGain;
         }
 
-        forcedinline Lanes processStereoLanes (Lanes x) { return c.upsampleStereo (x) * inputGain; }
+        forcedinline Lanes processStereoLanes (Lanes x)
+        {
+            return (phase < 0 ? c.upsampleStereo (x) : c.upsampleStuffedStereo (x, phase)) * inputGain;
+        }
     };
 
     struct Tail
@@ -238,10 +238,14 @@ private:
         forcedinline Lanes processStereoLanes (Lanes x) { return c.downsampleStereo (x * Chain::outputGain); }
     };
 
-    // Every stage of the oversampled path, in signal order.
-    forcedinline auto stages (Head& head, Tail& tail)
+    // One step through every stage of the oversampled path, in signal order.
+    template <typename Sample>
+    forcedinline void runSample (Sample& v, int phase)
     {
-        return std::tuple_cat (std::tie (head), chain().members(), std::tie (tail));
+        Head head{ *this, phase };
+        Tail tail{ *this };
+        std::apply ([&v] (auto&... stage) { (runStage (stage, v), ...); },
+                    std::tuple_cat (std::tie (head), chain().members(), std::tie (tail)));
     }
 
     // Runs frames through the chain as a pipeline: in each round stage j
@@ -252,7 +256,7 @@ private:
     template <typename Sample, typename Read, typename Write>
     forcedinline void runFrames (int k, int frames, Read&& read, Write&& write)
     {
-        Head head{ *this };
+        Head head{ *this, 0 };
         Tail tail{ *this };
         constexpr int numStages = (int) std::tuple_size<decltype (chain().members())>::value + 2;
         constexpr auto order = std::make_index_sequence<(std::size_t) numStages>();
@@ -265,8 +269,9 @@ private:
 
         const auto round = [&] (auto allRunning, int r)
         {
+            head.phase = r & mask;
             if (r < steps)
-                values[0] = (r & mask) == 0 ? read (r >> k) * gain : Sample{};
+                values[0] = head.phase == 0 ? read (r >> k) * gain : Sample{};
             runRound<decltype (allRunning)::value> (head, tail, values, r, steps, order);
             const int done = r - (numStages - 1);
             if (done >= 0 && (done & mask) == 0)
