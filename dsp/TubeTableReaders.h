@@ -237,13 +237,12 @@ private:
     {
         const Float4 l = cornerValues (grid, w, left);
         const Float4 r = cornerValues (grid, w, right);
-        // Corner j of both channels: { l[j], r[j] } in double precision.
-        const Float4 low = __builtin_shufflevector (l, r, 0, 4, 1, 5);
-        const Float4 high = __builtin_shufflevector (l, r, 2, 6, 3, 7);
-        const Lanes q00 = __builtin_convertvector(__builtin_shufflevector (low, low, 0, 1), Lanes);
-        const Lanes q01 = __builtin_convertvector(__builtin_shufflevector (low, low, 2, 3), Lanes);
-        const Lanes q10 = __builtin_convertvector(__builtin_shufflevector (high, high, 0, 1), Lanes);
-        const Lanes q11 = __builtin_convertvector(__builtin_shufflevector (high, high, 2, 3), Lanes);
+        // Corner j of both channels, { l[j], r[j] }, in double precision.
+        using Double4 = double __attribute__ ((vector_size (32)));
+        const auto low = __builtin_convertvector(__builtin_shufflevector (l, r, 0, 4, 1, 5), Double4);
+        const auto high = __builtin_convertvector(__builtin_shufflevector (l, r, 2, 6, 3, 7), Double4);
+        const Lanes q00 = __builtin_shufflevector (low, low, 0, 1), q01 = __builtin_shufflevector (low, low, 2, 3);
+        const Lanes q10 = __builtin_shufflevector (high, high, 0, 1), q11 = __builtin_shufflevector (high, high, 2, 3);
         return q00 * (1.0 - fu) * (1.0 - fv) + q10 * fu * (1.0 - fv) + q01 * (1.0 - fu) * fv + q11 * fu * fv;
     }
 
