@@ -296,8 +296,9 @@ private:
         (runInRound<(int) (last - I), AllRunning> (stageAt<last - I> (head, tail), values, r, steps), ...);
     }
 
-    // Stage J of stages(), reached from this object rather than through a tuple
-    // of references, so the compiler sees every stage's address.
+    // Stage J of the path (head, members, tail), reached from this object
+    // rather than through a tuple of references, so the compiler sees every
+    // stage's address.
     template <std::size_t J>
     forcedinline auto& stageAt (Head& head, Tail& tail)
     {

@@ -100,7 +100,7 @@ public:
         return step<LeftLane> (h, h.leftPos, x);
     }
 
-    // The same with the factor 2^k (k 1..3) and the phase known at run time.
+    // The same with the factor 2^k (k 1..3) and the phase (below 2^k) known at run time.
     forcedinline Lanes upsampleStuffedStereo (Lanes x, int k, int phase)
     {
         return byPhase (k, phase, Stuffed<Lanes>{ *this, x });

@@ -155,8 +155,20 @@ public:
         const auto s = stateAxis_.cellsAt (Lanes{ stateLeft_, stateRight_ });
         const auto left = corners (x.i[0], x.i1[0], s.i[0], s.i1[0]);
         const auto right = corners (x.i[1], x.i1[1], s.i[1], s.i1[1]);
-        const Lanes output = blendLanes (outputGrid_, outputWeightsNow_, left, right, x.f, s.f);
-        storeLanes (blendLanes (stateGrid_, stateWeightsNow_, left, right, x.f, s.f), &stateLeft_, &stateRight_);
+        // Unless a state is clamped to an end of its axis, the two state
+        // points of a row are neighbours in memory.
+        Lanes output, next;
+        if (__builtin_expect (left.k[1] == left.k[0] + 1 && right.k[1] == right.k[0] + 1, 1))
+        {
+            output = blendLanes<true> (outputGrid_, outputWeightsNow_, left, right, x.f, s.f);
+            next = blendLanes<true> (stateGrid_, stateWeightsNow_, left, right, x.f, s.f);
+        }
+        else
+        {
+            output = blendLanes<false> (outputGrid_, outputWeightsNow_, left, right, x.f, s.f);
+            next = blendLanes<false> (stateGrid_, stateWeightsNow_, left, right, x.f, s.f);
+        }
+        storeLanes (next, &stateLeft_, &stateRight_);
         return output;
     }
 
@@ -203,11 +215,11 @@ private:
     // Keeps the weights of the rate class at hand; after new tables or a new class.
     void takeWeights();
 
-    // The grid values at the corners. Unless the state is clamped to an end
-    // of its axis, the two state points of a row are neighbours in memory.
+    // The grid values at the corners; with neighbours, k01 = k00 + 1 and k11 = k10 + 1.
+    template <bool Neighbours>
     static forcedinline Float4 gather (const float* grid, const Corners& c)
     {
-        if (c.k[1] != c.k[0] + 1)
+        if constexpr (!Neighbours)
             return Float4{ grid[c.k[0]], grid[c.k[1]], grid[c.k[2]], grid[c.k[3]] };
 
         FloatLanes row0, row1;
@@ -217,10 +229,11 @@ private:
     }
 
     // Each corner in single precision, as the tables were made; the four at once.
+    template <bool Neighbours = false>
     forcedinline Float4 cornerValues (const float* grid, const Weights& w, const Corners& c) const
     {
         const float* second = grid + gridSize_;
-        return w.a * gather (grid, c) + w.b * gather (second, c) + w.m;
+        return w.a * gather<Neighbours> (grid, c) + w.b * gather<Neighbours> (second, c) + w.m;
     }
 
     // Bilinear blend of the corners, fu and fv the fractions along input and state.
@@ -232,11 +245,12 @@ private:
     }
 
     // The same on both channels, each lane as blend() computes it.
+    template <bool Neighbours>
     forcedinline Lanes blendLanes (const float* grid, const Weights& w, const Corners& left, const Corners& right,
                                    Lanes fu, Lanes fv) const
     {
-        const Float4 l = cornerValues (grid, w, left);
-        const Float4 r = cornerValues (grid, w, right);
+        const Float4 l = cornerValues<Neighbours> (grid, w, left);
+        const Float4 r = cornerValues<Neighbours> (grid, w, right);
         // Corner j of both channels, { l[j], r[j] }, in double precision.
         using Double4 = double __attribute__ ((vector_size (32)));
         const auto low = __builtin_convertvector(__builtin_shufflevector (l, r, 0, 4, 1, 5), Double4);
