@@ -316,8 +316,9 @@ private:
     {
         if (AllRunning || (r >= J && r - J < steps))
         {
-            values[J + 1] = values[J];
-            runStage (stage, values[J + 1]);
+            Sample v = values[J];
+            runStage (stage, v);
+            values[J + 1] = v;
         }
     }
 

@@ -185,8 +185,17 @@ public:
         const auto x = tubedetail::cellAt (((double) inputOffset_ + *sample) * (double) inputScale_, lastInput_);
         const auto s = tubedetail::cellAt (((double) stateOffset_ + *state) * (double) stateScale_, lastState_);
         const auto k = corners (x.i, x.i1, s.i, s.i1);
-        const double output = blend (outputGrid_, outputWeightsNow_, k, x.f, s.f);
-        *state = blend (stateGrid_, stateWeightsNow_, k, x.f, s.f);
+        double output;
+        if (__builtin_expect (s.i1 == s.i + 1, 1))
+        {
+            output = blend<true> (outputGrid_, outputWeightsNow_, k, x.f, s.f);
+            *state = blend<true> (stateGrid_, stateWeightsNow_, k, x.f, s.f);
+        }
+        else
+        {
+            output = blend<false> (outputGrid_, outputWeightsNow_, k, x.f, s.f);
+            *state = blend<false> (stateGrid_, stateWeightsNow_, k, x.f, s.f);
+        }
         *sample = output;
     }
 
@@ -229,7 +238,7 @@ private:
     }
 
     // Each corner in single precision, as the tables were made; the four at once.
-    template <bool Neighbours = false>
+    template <bool Neighbours>
     forcedinline Float4 cornerValues (const float* grid, const Weights& w, const Corners& c) const
     {
         const float* second = grid + gridSize_;
@@ -237,9 +246,10 @@ private:
     }
 
     // Bilinear blend of the corners, fu and fv the fractions along input and state.
+    template <bool Neighbours>
     forcedinline double blend (const float* grid, const Weights& w, const Corners& k, double fu, double fv) const
     {
-        const Float4 q = cornerValues (grid, w, k);
+        const Float4 q = cornerValues<Neighbours> (grid, w, k);
         return (double) q[0] * (1.0 - fu) * (1.0 - fv) + (double) q[2] * fu * (1.0 - fv)
                + (double) q[1] * (1.0 - fu) * fv + (double) q[3] * fu * fv;
     }
