@@ -99,6 +99,7 @@ void Tube2TableReaderPCA::setRanges (float inputMin, float inputMax, int inputCo
     stateScale_ = (float) (stateCount - 1) / stateRange_;
     inputAxis_ = { inputOffset_, inputScale_, lastInput_ };
     stateAxis_ = { stateOffset_, stateScale_, lastState_ };
+    combineGrids();
 }
 
 void Tube2TableReaderPCA::setTables (const float* outputGrid, const float* outputWeights, const float* outputMeans,
@@ -110,20 +111,26 @@ void Tube2TableReaderPCA::setTables (const float* outputGrid, const float* outpu
     stateGrid_ = stateGrid;
     stateWeights_ = stateWeights;
     stateMeans_ = stateMeans;
-    takeWeights();
+    combineGrids();
 }
 
-void Tube2TableReaderPCA::takeWeights()
+void Tube2TableReaderPCA::combineGrids()
 {
-    const auto take = [this] (const float* weights, const float* means)
+    const auto combine =
+        [this] (std::vector<float>& combined, const float* grid, const float* weights, const float* means)
     {
-        if (weights == nullptr || means == nullptr)
-            return Weights{};
+        combined.clear();
+        if (grid == nullptr || weights == nullptr || means == nullptr || gridSize_ <= 0)
+            return;
         const float a = weights[rateClass_], b = weights[rateClass_ + 8], m = means[rateClass_];
-        return Weights{ Float4{ a, a, a, a }, Float4{ b, b, b, b }, Float4{ m, m, m, m } };
+        const float* second = grid + gridSize_;
+        combined.resize ((std::size_t) gridSize_);
+        for (std::size_t k = 0; k < combined.size(); ++k)
+            combined[k] = a * grid[k] + b * second[k] + m;
     };
-    outputWeightsNow_ = take (outputWeights_, outputMeans_);
-    stateWeightsNow_ = take (stateWeights_, stateMeans_);
+    combine (outputCombined_, outputGrid_, outputWeights_, outputMeans_);
+    combine (stateCombined_, stateGrid_, stateWeights_, stateMeans_);
+    combinedClass_ = rateClass_;
 }
 
 void Tube2TableReaderPCA::update()
@@ -137,5 +144,6 @@ void Tube2TableReaderPCA::update()
             rateClass_ = rateClass;
     }
     lastOversampledRate_ = rate;
-    takeWeights();
+    if (rateClass_ != combinedClass_)
+        combineGrids();
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 namespace tubedetail
 {
@@ -160,13 +161,13 @@ public:
         Lanes output, next;
         if (__builtin_expect (left.k[1] == left.k[0] + 1 && right.k[1] == right.k[0] + 1, 1))
         {
-            output = blendLanes<true> (outputGrid_, outputWeightsNow_, left, right, x.f, s.f);
-            next = blendLanes<true> (stateGrid_, stateWeightsNow_, left, right, x.f, s.f);
+            output = blendLanes<true> (outputCombined_.data(), left, right, x.f, s.f);
+            next = blendLanes<true> (stateCombined_.data(), left, right, x.f, s.f);
         }
         else
         {
-            output = blendLanes<false> (outputGrid_, outputWeightsNow_, left, right, x.f, s.f);
-            next = blendLanes<false> (stateGrid_, stateWeightsNow_, left, right, x.f, s.f);
+            output = blendLanes<false> (outputCombined_.data(), left, right, x.f, s.f);
+            next = blendLanes<false> (stateCombined_.data(), left, right, x.f, s.f);
         }
         storeLanes (next, &stateLeft_, &stateRight_);
         return output;
@@ -188,13 +189,13 @@ public:
         double output;
         if (__builtin_expect (s.i1 == s.i + 1, 1))
         {
-            output = blend<true> (outputGrid_, outputWeightsNow_, k, x.f, s.f);
-            *state = blend<true> (stateGrid_, stateWeightsNow_, k, x.f, s.f);
+            output = blend<true> (outputCombined_.data(), k, x.f, s.f);
+            *state = blend<true> (stateCombined_.data(), k, x.f, s.f);
         }
         else
         {
-            output = blend<false> (outputGrid_, outputWeightsNow_, k, x.f, s.f);
-            *state = blend<false> (stateGrid_, stateWeightsNow_, k, x.f, s.f);
+            output = blend<false> (outputCombined_.data(), k, x.f, s.f);
+            *state = blend<false> (stateCombined_.data(), k, x.f, s.f);
         }
         *sample = output;
     }
@@ -215,14 +216,11 @@ private:
         return { { row0 + s0, row0 + s1, row1 + s0, row1 + s1 } };
     }
 
-    // A quantity's two component weights and mean for the current rate class, in every lane.
-    struct Weights
-    {
-        Float4 a{}, b{}, m{};
-    };
-
-    // Keeps the weights of the rate class at hand; after new tables or a new class.
-    void takeWeights();
+    // Combines each quantity's component grids for the current rate class
+    // into one grid of points a g0 + b g1 + m, in single precision as the
+    // tables were made, so that a lookup reads one value a corner. Runs off
+    // the audio thread: after new tables, new ranges or a new rate class.
+    void combineGrids();
 
     // The grid values at the corners; with neighbours, k01 = k00 + 1 and k11 = k10 + 1.
     template <bool Neighbours>
@@ -237,30 +235,22 @@ private:
         return __builtin_shufflevector (row0, row1, 0, 1, 2, 3);
     }
 
-    // Each corner in single precision, as the tables were made; the four at once.
-    template <bool Neighbours>
-    forcedinline Float4 cornerValues (const float* grid, const Weights& w, const Corners& c) const
-    {
-        const float* second = grid + gridSize_;
-        return w.a * gather<Neighbours> (grid, c) + w.b * gather<Neighbours> (second, c) + w.m;
-    }
-
     // Bilinear blend of the corners, fu and fv the fractions along input and state.
     template <bool Neighbours>
-    forcedinline double blend (const float* grid, const Weights& w, const Corners& k, double fu, double fv) const
+    static forcedinline double blend (const float* points, const Corners& k, double fu, double fv)
     {
-        const Float4 q = cornerValues<Neighbours> (grid, w, k);
+        const Float4 q = gather<Neighbours> (points, k);
         return (double) q[0] * (1.0 - fu) * (1.0 - fv) + (double) q[2] * fu * (1.0 - fv)
                + (double) q[1] * (1.0 - fu) * fv + (double) q[3] * fu * fv;
     }
 
     // The same on both channels, each lane as blend() computes it.
     template <bool Neighbours>
-    forcedinline Lanes blendLanes (const float* grid, const Weights& w, const Corners& left, const Corners& right,
-                                   Lanes fu, Lanes fv) const
+    static forcedinline Lanes blendLanes (const float* points, const Corners& left, const Corners& right, Lanes fu,
+                                          Lanes fv)
     {
-        const Float4 l = cornerValues<Neighbours> (grid, w, left);
-        const Float4 r = cornerValues<Neighbours> (grid, w, right);
+        const Float4 l = gather<Neighbours> (points, left);
+        const Float4 r = gather<Neighbours> (points, right);
         // Corner j of both channels, { l[j], r[j] }, in double precision.
         using Double4 = double __attribute__ ((vector_size (32)));
         const auto low = __builtin_convertvector(__builtin_shufflevector (l, r, 0, 4, 1, 5), Double4);
@@ -297,5 +287,6 @@ private:
     double stateLeft_ = 0.0;
     double stateRight_ = 0.0;
     tubedetail::Axis inputAxis_, stateAxis_;
-    Weights outputWeightsNow_, stateWeightsNow_;
+    std::vector<float> outputCombined_, stateCombined_;
+    int32_t combinedClass_ = -1;
 };
