@@ -4,6 +4,7 @@
 #include "dsp/Oversampling.h"
 
 #include <atomic>
+#include <utility>
 
 // Dry path of the preamp: the same zero-stuffing, interpolation and
 // decimation filters as the stage chains with nothing in between, so the dry
