@@ -8,17 +8,15 @@ OnePole::OnePole()
     OnePole::setDefaults();
 }
 
-void OnePole::clearState()
-{
-    left_ = 0.0;
-    right_ = 0.0;
-}
+void OnePole::clearState() { state_ = Lanes{}; }
 
 // Low-pass silent, high-pass transparent until the first update().
 void OnePole::setDefaults()
 {
     b0_ = 0.0;
     a1_ = 0.0;
+    b0Lanes_ = Lanes{};
+    a1Lanes_ = Lanes{};
 }
 
 void OnePole::update()
@@ -27,4 +25,6 @@ void OnePole::update()
     const double pole = std::exp ((double) cutoff_ * -twoPi / (double) sampleRate_);
     a1_ = -pole;
     b0_ = a1_ + 1.0;
+    b0Lanes_ = Lanes{ b0_, b0_ };
+    a1Lanes_ = Lanes{ a1_, a1_ };
 }

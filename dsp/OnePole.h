@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/DspBase.h"
+#include "dsp/StereoLanes.h"
 
 // First-order recursive low-pass y = (1 - p) x + p y1 with p = exp(-2 pi fc / fs);
 // the high-pass is the input minus the low-pass. No denormal guard: the audio
@@ -18,32 +19,47 @@ public:
     void setDefaults() override;
     void update() override;
 
-    void processStereoSample (double* left, double* right) override
+    forcedinline void processStereoSample (double* left, double* right) override
     {
-        *left = lowPass (left_, *left);
-        *right = lowPass (right_, *right);
+        storeLanes (processStereoLanes (Lanes{ *left, *right }), left, right);
     }
 
-    void processMonoSample (double* sample) override { *sample = lowPass (left_, *sample); }
+    forcedinline void processMonoSample (double* sample) override { *sample = lowPass<LeftLane> (*sample); }
+    forcedinline Lanes processStereoLanes (Lanes x) { return lowPass<BothLanes> (x); }
 
-    void processHighPass (double* sample) { *sample -= lowPass (left_, *sample); }
+    forcedinline void processHighPass (double* sample) { *sample -= lowPass<LeftLane> (*sample); }
 
-    void processHighPass (double* left, double* right)
+    forcedinline void processHighPass (double* left, double* right)
     {
-        *left -= lowPass (left_, *left);
-        *right -= lowPass (right_, *right);
+        storeLanes (highPassLanes (Lanes{ *left, *right }), left, right);
     }
+
+    forcedinline Lanes highPassLanes (Lanes x) { return x - lowPass<BothLanes> (x); }
 
 private:
-    double lowPass (double& state, double x) const
+    // Left channel in lane 0.
+    template <typename Lane>
+    forcedinline typename Lane::Value lowPass (typename Lane::Value x)
     {
-        state = b0_ * x - a1_ * state;
-        return state;
+        const auto y = Lane::get (b0Lanes_) * x - Lane::get (a1Lanes_) * Lane::get (state_);
+        Lane::set (state_, y);
+        return y;
     }
 
     float cutoff_ = 0.0f;
     double b0_ = 0.0;
     double a1_ = 0.0;
-    double left_ = 0.0;
-    double right_ = 0.0;
+    // b0 and a1 in both lanes.
+    Lanes b0Lanes_{}, a1Lanes_{};
+    Lanes state_{};
+};
+
+// A OnePole used as a high-pass: its sample calls run the high-pass, so a
+// chain can run all its members the same way.
+class OnePoleHighPass final : public OnePole
+{
+public:
+    forcedinline void processStereoSample (double* left, double* right) override { processHighPass (left, right); }
+    forcedinline void processMonoSample (double* sample) override { processHighPass (sample); }
+    forcedinline Lanes processStereoLanes (Lanes x) { return highPassLanes (x); }
 };

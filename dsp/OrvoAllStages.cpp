@@ -72,38 +72,6 @@ void OrvoAllStages::pushPositions()
     toneStackStage_.setLevel (levelPosition_);
 }
 
-void OrvoAllStages::runMono (double& x)
-{
-    postFirstTubeStage_.processMonoSample (&x);
-    tubeStage1_.processMonoSample (&x);
-    lowPass1_.processMonoSample (&x);
-    postSecondTubeStage_.processMonoSample (&x);
-    edgeStage_.processMonoSample (&x);
-    tubeStage2_.processMonoSample (&x);
-    lowPass2_.processMonoSample (&x);
-    levelStage_.processMonoSample (&x);
-    transferCurveB_.processMonoSample (&x);
-    lowPass3_.processMonoSample (&x);
-    toneStackStage_.processMonoSample (&x);
-    highPass_.processHighPass (&x);
-}
-
-void OrvoAllStages::runStereo (double& l, double& r)
-{
-    postFirstTubeStage_.processStereoSample (&l, &r);
-    tubeStage1_.processStereoSample (&l, &r);
-    lowPass1_.processStereoSample (&l, &r);
-    postSecondTubeStage_.processStereoSample (&l, &r);
-    edgeStage_.processStereoSample (&l, &r);
-    tubeStage2_.processStereoSample (&l, &r);
-    lowPass2_.processStereoSample (&l, &r);
-    levelStage_.processStereoSample (&l, &r);
-    transferCurveB_.processStereoSample (&l, &r);
-    lowPass3_.processStereoSample (&l, &r);
-    toneStackStage_.processStereoSample (&l, &r);
-    highPass_.processHighPass (&l, &r);
-}
-
 OrvoBoostAllStages::OrvoBoostAllStages()
 {
     clearState();
@@ -172,42 +140,4 @@ void OrvoBoostAllStages::pushPositions()
     toneStackStage_.setLow (lowPosition_);
     toneStackStage_.setHigh (highPosition_);
     toneStackStage_.setLevel (levelPosition_);
-}
-
-void OrvoBoostAllStages::runMono (double& x)
-{
-    inputHighPass_.processHighPass (&x);
-    transferCurveA_.processMonoSample (&x);
-    boostLowPass_.processMonoSample (&x);
-    gainStage_.processMonoSample (&x);
-    tubeStage1_.processMonoSample (&x);
-    lowPass1_.processMonoSample (&x);
-    postSecondTubeStage_.processMonoSample (&x);
-    edgeStage_.processMonoSample (&x);
-    tubeStage2_.processMonoSample (&x);
-    lowPass2_.processMonoSample (&x);
-    levelStage_.processMonoSample (&x);
-    transferCurveB_.processMonoSample (&x);
-    lowPass3_.processMonoSample (&x);
-    toneStackStage_.processMonoSample (&x);
-    highPass_.processHighPass (&x);
-}
-
-void OrvoBoostAllStages::runStereo (double& l, double& r)
-{
-    inputHighPass_.processHighPass (&l, &r);
-    transferCurveA_.processStereoSample (&l, &r);
-    boostLowPass_.processStereoSample (&l, &r);
-    gainStage_.processStereoSample (&l, &r);
-    tubeStage1_.processStereoSample (&l, &r);
-    lowPass1_.processStereoSample (&l, &r);
-    postSecondTubeStage_.processStereoSample (&l, &r);
-    edgeStage_.processStereoSample (&l, &r);
-    tubeStage2_.processStereoSample (&l, &r);
-    lowPass2_.processStereoSample (&l, &r);
-    levelStage_.processStereoSample (&l, &r);
-    transferCurveB_.processStereoSample (&l, &r);
-    lowPass3_.processStereoSample (&l, &r);
-    toneStackStage_.processStereoSample (&l, &r);
-    highPass_.processHighPass (&l, &r);
 }

@@ -7,12 +7,17 @@
 #include "dsp/TubeTableLayout.h"
 #include "dsp/TubeTableReaders.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <tuple>
+#include <type_traits>
+#include <utility>
 
 // What the two preamp chains share: the block routines with zero-stuffing,
 // the frame step at the active oversampling factor, lifecycle forwarding over
 // the member list, and the re-preparation at a new factor. Chain supplies its
-// members (members()), its per-sample paths and its pot handling.
+// members (members(), in signal order, which is also their declaration
+// order) and its pot handling.
 template <typename Chain>
 class OrvoStageChain
     : public FxModuleBase
@@ -57,19 +62,9 @@ public:
         if (k < 0 || k > 3)
             return;
 
-        const int steps = 1 << k;
-        const double gain = (double) steps;
-        for (int i = 0; i < n; ++i)
-        {
-            double y = (double) samples[i] * gain;
-            processMonoSample (&y);
-            samples[i] = (float) y;
-            for (int s = 1; s < steps; ++s)
-            {
-                double zero = 0.0;
-                processMonoSample (&zero);
-            }
-        }
+        runFrames<double> (
+            k, n, [samples] (int i) { return (double) samples[i]; },
+            [samples] (int i, double y) { samples[i] = (float) y; });
     }
 
     void processStereo (float* left, float* right, int n) override
@@ -79,13 +74,16 @@ public:
         if (k < 0 || k > 3)
             return;
 
-        for (int i = 0; i < n; ++i)
-        {
-            double l = (double) left[i], r = (double) right[i];
-            stepFrame (l, r, k);
-            left[i] = (float) l;
-            right[i] = (float) r;
-        }
+        runFrames<Lanes> (
+            k, n,
+            [left, right] (int i) {
+                return Lanes{ (double) left[i], (double) right[i] };
+            },
+            [left, right] (int i, Lanes y)
+            {
+                left[i] = (float) y[0];
+                right[i] = (float) y[1];
+            });
     }
 
     // One frame at the active factor, on doubles; only the first of the 2^k
@@ -93,29 +91,39 @@ public:
     void processStereoFrame (double* left, double* right)
     {
         const int k = getActiveIndex();
-        if (k >= 0 && k <= 3)
-            stepFrame (*left, *right, k);
+        if (k < 0 || k > 3)
+            return;
+
+        const int steps = 1 << k;
+        Lanes v = Lanes{ *left, *right } * (double) steps;
+        runSample (v, 0);
+        storeLanes (v, left, right);
+        for (int s = 1; s < steps; ++s)
+        {
+            Lanes zero{};
+            runSample (zero, s);
+        }
+    }
+
+    // Frames of stereo silence, as processStereoFrame runs them (warm-up).
+    void processSilentFrames (int frames)
+    {
+        const int k = getActiveIndex();
+        if (k < 0 || k > 3)
+            return;
+
+        runFrames<Lanes> (
+            k, frames, [] (int) { return Lanes{}; }, [] (int, Lanes) {});
     }
 
     // One sample through the whole chain at the oversampled rate.
-    void processMonoSample (double* sample)
-    {
-        upsampleMono (sample);
-        *sample *= inputGain;
-        chain().runMono (*sample);
-        *sample *= Chain::outputGain;
-        downsampleMono (sample);
-    }
+    void processMonoSample (double* sample) { runSample (*sample, -1); }
 
     void processStereoSample (double* left, double* right)
     {
-        upsampleStereo (left, right);
-        *left *= inputGain;
-        *right *= inputGain;
-        chain().runStereo (*left, *right);
-        *left *= Chain::outputGain;
-        *right *= Chain::outputGain;
-        downsampleStereo (left, right);
+        Lanes v{ *left, *right };
+        runSample (v, -1);
+        storeLanes (v, left, right);
     }
 
     // Re-prepares the chain at the requested factor with its stored pot
@@ -202,17 +210,136 @@ private:
         std::apply ([&f] (auto&... m) { (f (m), ...); }, chain().members());
     }
 
-    void stepFrame (double& l, double& r, int k)
+    // The members are of exactly their declared types: the qualified calls
+    // skip the virtual dispatch, so every stage is inlined.
+    template <typename Stage>
+    static forcedinline void runStage (Stage& stage, Lanes& v)
     {
-        const int steps = 1 << k;
-        const double gain = (double) steps;
-        l *= gain;
-        r *= gain;
-        processStereoSample (&l, &r);
-        for (int s = 1; s < steps; ++s)
+        v = stage.Stage::processStereoLanes (v);
+    }
+
+    template <typename Stage>
+    static forcedinline void runStage (Stage& stage, double& v)
+    {
+        stage.Stage::processMonoSample (&v);
+    }
+
+    // The oversampling filters and gains around the members. The head's
+    // phase is the step's place in its zero-stuffed frame, -1 for any sample.
+    struct Head
+    {
+        OrvoStageChain& c;
+        int phase = -1;
+
+        forcedinline void processMonoSample (double* sample)
         {
-            double zl = 0.0, zr = 0.0;
-            processStereoSample (&zl, &zr);
+            if (phase < 0)
+                c.upsampleMono (sample);
+            else
+                *sample = c.upsampleStuffedMono (*sample, phase);
+            *sample *= inputGain;
+        }
+
+        forcedinline Lanes processStereoLanes (Lanes x)
+        {
+            return (phase < 0 ? c.upsampleStereo (x) : c.upsampleStuffedStereo (x, phase)) * inputGain;
+        }
+    };
+
+    struct Tail
+    {
+        OrvoStageChain& c;
+
+        forcedinline void processMonoSample (double* sample)
+        {
+            *sample *= Chain::outputGain;
+            c.downsampleMono (sample);
+        }
+
+        forcedinline Lanes processStereoLanes (Lanes x) { return c.downsampleStereo (x * Chain::outputGain); }
+    };
+
+    // One step through every stage of the oversampled path, in signal order.
+    template <typename Sample>
+    forcedinline void runSample (Sample& v, int phase)
+    {
+        Head head{ *this, phase };
+        Tail tail{ *this };
+        std::apply ([&v] (auto&... stage) { (runStage (stage, v), ...); },
+                    std::tuple_cat (std::tie (head), chain().members(), std::tie (tail)));
+    }
+
+    // Runs frames through the chain as a pipeline: in each round stage j
+    // takes step r - j, so the stages of one round do not wait for each other
+    // and their recursions overlap. Every stage still sees its own inputs in
+    // order, so the result equals running each step through the whole chain.
+    // read(i) gives input frame i, write(i, y) takes output frame i.
+    template <typename Sample, typename Read, typename Write>
+    forcedinline void runFrames (int k, int frames, Read&& read, Write&& write)
+    {
+        Head head{ *this, 0 };
+        Tail tail{ *this };
+        constexpr int numStages = (int) std::tuple_size<decltype (chain().members())>::value + 2;
+        constexpr auto order = std::make_index_sequence<(std::size_t) numStages>();
+
+        const int mask = (1 << k) - 1;
+        const double gain = (double) (1 << k);
+        const int steps = frames << k;
+        // values[j] is the input of stage j, values[numStages] the output.
+        Sample values[numStages + 1]{};
+
+        const auto round = [&] (auto allRunning, int r)
+        {
+            head.phase = r & mask;
+            if (r < steps)
+                values[0] = head.phase == 0 ? read (r >> k) * gain : Sample{};
+            runRound<decltype (allRunning)::value> (head, tail, values, r, steps, order);
+            const int done = r - (numStages - 1);
+            if (done >= 0 && (done & mask) == 0)
+                write (done >> k, values[numStages]);
+        };
+
+        // Filling, every stage busy, draining.
+        int r = 0;
+        for (; r < std::min (numStages - 1, steps); ++r)
+            round (std::false_type(), r);
+        for (; r < steps; ++r)
+            round (std::true_type(), r);
+        for (; r < steps + numStages - 1; ++r)
+            round (std::false_type(), r);
+    }
+
+    // Last stage first: each stage reads what the one before it left in the previous round.
+    template <bool AllRunning, typename Sample, std::size_t... I>
+    forcedinline void runRound (Head& head, Tail& tail, Sample* values, int r, int steps, std::index_sequence<I...>)
+    {
+        constexpr std::size_t last = sizeof...(I) - 1;
+        (runInRound<(int) (last - I), AllRunning> (stageAt<last - I> (head, tail), values, r, steps), ...);
+    }
+
+    // Stage J of the path (head, members, tail), reached from this object
+    // rather than through a tuple of references, so the compiler sees every
+    // stage's address.
+    template <std::size_t J>
+    forcedinline auto& stageAt (Head& head, Tail& tail)
+    {
+        constexpr std::size_t numMembers = std::tuple_size<decltype (chain().members())>::value;
+        if constexpr (J == 0)
+            return head;
+        else if constexpr (J == numMembers + 1)
+            return tail;
+        else
+            return std::get<J - 1> (chain().members());
+    }
+
+    template <int J, bool AllRunning, typename Stage, typename Sample>
+    static forcedinline void runInRound (Stage& stage, Sample* values, int r, int steps)
+    {
+        if (AllRunning || (r >= J && r - J < steps))
+        {
+            Sample v = values[J];
+            runStage (stage, v);
+            values[J + 1] = v;
         }
     }
 };
@@ -271,8 +398,6 @@ private:
 
     void setCutoffs();
     void pushPositions();
-    void runMono (double& x);
-    void runStereo (double& l, double& r);
 
     float edgePosition_ = 0.0f, gainPosition_ = 0.0f, lowPosition_ = 0.0f, highPosition_ = 0.0f, levelPosition_ = 0.0f;
 
@@ -287,7 +412,7 @@ private:
     Tube1TableReader transferCurveB_;
     OnePole lowPass3_;
     OrvoToneStackStage toneStackStage_;
-    OnePole highPass_;
+    OnePoleHighPass highPass_;
 };
 
 // The boost circuit (input high-pass, transfer curve, low-pass, gain network)
@@ -363,13 +488,11 @@ private:
 
     void setCutoffs();
     void pushPositions();
-    void runMono (double& x);
-    void runStereo (double& l, double& r);
 
     float boostLevelPosition_ = 0.0f, edgePosition_ = 0.0f, gainPosition_ = 0.0f, lowPosition_ = 0.0f,
           highPosition_ = 0.0f, levelPosition_ = 0.0f;
 
-    OnePole inputHighPass_;
+    OnePoleHighPass inputHighPass_;
     Tube1TableReader transferCurveA_;
     OnePole boostLowPass_;
     OrvoGainStage gainStage_;
@@ -383,5 +506,5 @@ private:
     Tube1TableReader transferCurveB_;
     OnePole lowPass3_;
     OrvoToneStackStage toneStackStage_;
-    OnePole highPass_;
+    OnePoleHighPass highPass_;
 };

@@ -434,15 +434,7 @@ void OrvoPreamp::warmUpChainLocked (int chain)
 void OrvoPreamp::runWarmUp (int chain)
 {
     const int frames = warmUpLength (sampleRate_);
-    withChain (chain,
-               [frames] (auto& c)
-               {
-                   for (int i = 0; i < frames; ++i)
-                   {
-                       double left = 0.0, right = 0.0;
-                       c.processStereoFrame (&left, &right);
-                   }
-               });
+    withChain (chain, [frames] (auto& c) { c.processSilentFrames (frames); });
 }
 
 //==============================================================================

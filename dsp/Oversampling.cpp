@@ -46,6 +46,11 @@ void OversamplingFilters::load (int index)
     {
         b_ = sets[(std::size_t) index - 1].b;
         a_ = sets[(std::size_t) index - 1].a;
+        for (std::size_t i = 0; i < (std::size_t) numTaps; ++i)
+        {
+            bLanes_[i] = Lanes{ b_[i], b_[i] };
+            aLanes_[i] = Lanes{ a_[i], a_[i] };
+        }
     }
     else
     {
@@ -57,9 +62,32 @@ void OversamplingFilters::zeroCoefficients()
 {
     b_ = {};
     a_ = {};
+    bLanes_ = {};
+    aLanes_ = {};
 }
 
-void OversamplingFilters::clearHistories() { history_ = {}; }
+void OversamplingFilters::clearHistories()
+{
+    interp_ = {};
+    decim_ = {};
+}
+
+void OversamplingFilters::alignRightLane (History& h)
+{
+    for (auto* slots : { &h.in, &h.out })
+    {
+        double values[order];
+        for (int i = 0; i < order; ++i)
+            values[i] = (*slots)[(std::size_t) (h.rightPos + i)][1];
+        for (int i = 0; i < order; ++i)
+        {
+            const auto slot = (std::size_t) ((h.leftPos + i) % order);
+            (*slots)[slot][1] = values[i];
+            (*slots)[slot + order][1] = values[i];
+        }
+    }
+    h.rightPos = h.leftPos;
+}
 
 OversamplingBase2::OversamplingBase2()
 {

@@ -24,46 +24,20 @@ void OversamplingAlignment::setOversamplingIndex (int index)
 // The first of 2^k decimated outputs is kept, as in the chains.
 void OversamplingAlignment::processMono (float* samples, int n)
 {
-    if (activeIndex_ < 1 || activeIndex_ > 3)
-        return;
-
-    const int factor = 1 << activeIndex_;
-    for (int i = 0; i < n; ++i)
-    {
-        double y = (double) samples[i] * factor;
-        filters_.upsampleMono (&y);
-        filters_.downsampleMono (&y);
-        samples[i] = (float) y;
-
-        for (int j = 1; j < factor; ++j)
-        {
-            double zero = 0.0;
-            filters_.upsampleMono (&zero);
-            filters_.downsampleMono (&zero);
-        }
-    }
+    run (
+        n, [samples] (int i) { return (double) samples[i]; }, [samples] (int i, double y) { samples[i] = (float) y; });
 }
 
 void OversamplingAlignment::processStereo (float* left, float* right, int n)
 {
-    if (activeIndex_ < 1 || activeIndex_ > 3)
-        return;
-
-    const int factor = 1 << activeIndex_;
-    for (int i = 0; i < n; ++i)
-    {
-        double l = (double) left[i] * factor;
-        double r = (double) right[i] * factor;
-        filters_.upsampleStereo (&l, &r);
-        filters_.downsampleStereo (&l, &r);
-        left[i] = (float) l;
-        right[i] = (float) r;
-
-        for (int j = 1; j < factor; ++j)
+    run (
+        n,
+        [left, right] (int i) {
+            return Lanes{ (double) left[i], (double) right[i] };
+        },
+        [left, right] (int i, Lanes y)
         {
-            double zeroL = 0.0, zeroR = 0.0;
-            filters_.upsampleStereo (&zeroL, &zeroR);
-            filters_.downsampleStereo (&zeroL, &zeroR);
-        }
-    }
+            left[i] = (float) y[0];
+            right[i] = (float) y[1];
+        });
 }

@@ -4,6 +4,7 @@
 #include "dsp/Oversampling.h"
 
 #include <atomic>
+#include <utility>
 
 // Dry path of the preamp: the same zero-stuffing, interpolation and
 // decimation filters as the stage chains with nothing in between, so the dry
@@ -28,6 +29,51 @@ public:
     int getActiveIndex() const { return activeIndex_; }
 
 private:
+    template <typename Read, typename Write>
+    void run (int n, const Read& read, const Write& write)
+    {
+        switch (activeIndex_)
+        {
+            case 1:
+                runAt<2> (n, read, write, std::make_integer_sequence<int, 2>());
+                break;
+            case 2:
+                runAt<4> (n, read, write, std::make_integer_sequence<int, 4>());
+                break;
+            case 3:
+                runAt<8> (n, read, write, std::make_integer_sequence<int, 8>());
+                break;
+            default:
+                break;
+        }
+    }
+
+    // Zero-stuff with gain F, interpolate, decimate; phase 0 gives the output.
+    template <int F, typename Read, typename Write, int... P>
+    void runAt (int n, const Read& read, const Write& write, std::integer_sequence<int, P...>)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const auto x = read (i) * (double) F;
+            write (i, step<F, 0> (x));
+            ((P > 0 ? (void) step<F, P> (decltype (x){}) : (void) 0), ...);
+        }
+    }
+
+    template <int F, int P>
+    forcedinline Lanes step (Lanes x)
+    {
+        return filters_.downsampleStereo (filters_.template upsampleStuffedStereo<F, P> (x));
+    }
+
+    template <int F, int P>
+    forcedinline double step (double x)
+    {
+        double y = filters_.template upsampleStuffedMono<F, P> (x);
+        filters_.downsampleMono (&y);
+        return y;
+    }
+
     std::atomic<int> requestedIndex_{ 0 };
     int activeIndex_ = 0;
     OversamplingFilters filters_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/DspBase.h"
+#include "dsp/StereoLanes.h"
 
 #include <array>
 #include <atomic>
@@ -36,11 +37,29 @@ struct Coefficients
     std::array<double, Order + 1> b{}; // b0..bN
 };
 
+// A coefficient set with each coefficient in both lanes, as the filter step reads it.
+template <int Order>
+struct LaneCoefficients
+{
+    std::array<Lanes, Order> a{};
+    std::array<Lanes, Order + 1> b{};
+
+    LaneCoefficients() = default;
+    explicit LaneCoefficients (const Coefficients<Order>& c)
+    {
+        for (size_t i = 0; i < (size_t) Order; ++i)
+            a[i] = Lanes{ c.a[i], c.a[i] };
+        for (size_t i = 0; i <= (size_t) Order; ++i)
+            b[i] = Lanes{ c.b[i], c.b[i] };
+    }
+};
+
+// Both channels' histories, newest first; the left channel in lane 0.
 template <int Order>
 struct History
 {
-    std::array<double, Order> x{}; // newest first
-    std::array<double, Order> y{};
+    std::array<Lanes, Order> x{};
+    std::array<Lanes, Order> y{};
 };
 
 template <int Order>
@@ -55,23 +74,24 @@ Coefficients<Order> transform (const double* denominator, const double* numerato
     return c;
 }
 
-// Direct form I with the denormal guard; returns y and shifts the histories.
-template <int Order>
-inline double runDirectForm1 (const Coefficients<Order>& c, History<Order>& h, double x)
+// Direct form I with the denormal guard, on the lanes Lane picks; returns y
+// and shifts the histories.
+template <typename Lane, int Order>
+inline typename Lane::Value runDirectForm1 (const LaneCoefficients<Order>& c, History<Order>& h, typename Lane::Value x)
 {
-    double s = c.b[0] * x;
-    for (int i = 0; i < Order; ++i)
-        s += c.b[(size_t) i + 1] * h.x[(size_t) i] - c.a[(size_t) i] * h.y[(size_t) i];
+    auto s = Lane::get (c.b[0]) * x;
+    for (size_t i = 0; i < (size_t) Order; ++i)
+        s += Lane::get (c.b[i + 1]) * Lane::get (h.x[i]) - Lane::get (c.a[i]) * Lane::get (h.y[i]);
 
-    const double y = (s - SZBase::denormalGuard) + SZBase::denormalGuard;
+    const auto y = (s - SZBase::denormalGuard) + SZBase::denormalGuard;
 
-    for (int i = Order - 1; i > 0; --i)
+    for (size_t i = (size_t) Order - 1; i > 0; --i)
     {
-        h.x[(size_t) i] = h.x[(size_t) i - 1];
-        h.y[(size_t) i] = h.y[(size_t) i - 1];
+        Lane::set (h.x[i], Lane::get (h.x[i - 1]));
+        Lane::set (h.y[i], Lane::get (h.y[i - 1]));
     }
-    h.x[0] = x;
-    h.y[0] = y;
+    Lane::set (h.x[0], x);
+    Lane::set (h.y[0], y);
     return y;
 }
 } // namespace szdetail
@@ -87,32 +107,34 @@ public:
         SwitchingSZ::setDefaults();
     }
 
-    void clearState() override
-    {
-        left_ = {};
-        right_ = {};
-    }
+    void clearState() override { history_ = {}; }
 
     void setDefaults() override
     {
         normaliser_ = 1.0;
         coefficients_ = {};
+        lanes_ = {};
     }
 
     void setAnalogCoefficients (const double* denominator, const double* numerator) override
     {
         coefficients_ = szdetail::transform<Order> (denominator, numerator, (double) sampleRate_, normaliser_);
+        lanes_ = szdetail::LaneCoefficients<Order> (coefficients_);
     }
 
-    void processStereoSample (double* left, double* right) override
+    forcedinline void processStereoSample (double* left, double* right) override
     {
-        *left = szdetail::runDirectForm1 (coefficients_, left_, *left);
-        *right = szdetail::runDirectForm1 (coefficients_, right_, *right);
+        storeLanes (processStereoLanes (Lanes{ *left, *right }), left, right);
     }
 
-    void processMonoSample (double* sample) override
+    forcedinline Lanes processStereoLanes (Lanes x)
     {
-        *sample = szdetail::runDirectForm1 (coefficients_, left_, *sample);
+        return szdetail::runDirectForm1<BothLanes> (lanes_, history_, x);
+    }
+
+    forcedinline void processMonoSample (double* sample) override
+    {
+        *sample = szdetail::runDirectForm1<LeftLane> (lanes_, history_, *sample);
     }
 
     double getNormaliser() const { return normaliser_; }
@@ -121,7 +143,8 @@ public:
 private:
     double normaliser_ = 1.0;
     szdetail::Coefficients<Order> coefficients_;
-    szdetail::History<Order> left_, right_;
+    szdetail::LaneCoefficients<Order> lanes_;
+    szdetail::History<Order> history_;
 };
 
 // Pot-controlled network whose coefficients glide linearly to a new target
@@ -156,11 +179,7 @@ public:
         clearState();
     }
 
-    void clearState() override
-    {
-        left_ = {};
-        right_ = {};
-    }
+    void clearState() override { history_ = {}; }
 
     // Not for use while the audio thread runs this filter.
     void setDefaults() override
@@ -168,7 +187,7 @@ public:
         normaliser_ = 1.0;
         for (auto& slot : slots_)
             slot = {};
-        current_ = {};
+        setCurrent ({});
         start_ = {};
         increment_ = {};
         firstSetSlot_ = {};
@@ -212,7 +231,7 @@ public:
         const auto previous = exchange_.exchange ((std::uint32_t) readSlot_, std::memory_order_acq_rel);
         readSlot_ = (int) (previous & slotMask);
         if ((previous & applyFirstSet) != 0)
-            current_ = firstSetSlot_;
+            setCurrent (firstSetSlot_);
 
         const auto& target = slots_[(size_t) readSlot_];
         start_ = current_;
@@ -223,17 +242,21 @@ public:
         counter_ = 0;
     }
 
-    void processStereoSample (double* left, double* right) override
+    forcedinline void processStereoSample (double* left, double* right) override
     {
-        advance();
-        *left = narrow (szdetail::runDirectForm1 (current_, left_, *left));
-        *right = narrow (szdetail::runDirectForm1 (current_, right_, *right));
+        storeLanes (processStereoLanes (Lanes{ *left, *right }), left, right);
     }
 
-    void processMonoSample (double* sample) override
+    forcedinline Lanes processStereoLanes (Lanes x)
     {
         advance();
-        *sample = narrow (szdetail::runDirectForm1 (current_, left_, *sample));
+        return roundToFloat (szdetail::runDirectForm1<BothLanes> (currentLanes_, history_, x));
+    }
+
+    forcedinline void processMonoSample (double* sample) override
+    {
+        advance();
+        *sample = roundToFloat (szdetail::runDirectForm1<LeftLane> (currentLanes_, history_, *sample));
     }
 
     int getRampLength() const { return rampLength_; }
@@ -248,7 +271,11 @@ private:
     static constexpr std::uint32_t freezeGlide = 0x8;
     static constexpr std::uint32_t applyFirstSet = 0x10;
 
-    static double narrow (double y) { return (double) (float) y; }
+    void setCurrent (const Coefficients& c)
+    {
+        current_ = c;
+        currentLanes_ = szdetail::LaneCoefficients<Order> (c);
+    }
 
     void setRampLength (int length)
     {
@@ -263,12 +290,20 @@ private:
             return;
 
         if ((exchange_.fetch_and (~applyFirstSet, std::memory_order_acquire) & applyFirstSet) != 0)
-            current_ = firstSetSlot_;
+            setCurrent (firstSetSlot_);
     }
 
-    void advance()
+    // Per sample: the glide and the hand-over flags cost a call only while
+    // there is something to do.
+    forcedinline void advance()
     {
         const auto word = exchange_.load (std::memory_order_relaxed);
+        if ((word & (applyFirstSet | freezeGlide)) != 0 || counter_ < rampLength_)
+            advanceGlide (word);
+    }
+
+    void advanceGlide (std::uint32_t word)
+    {
         if ((word & (applyFirstSet | freezeGlide)) != 0)
         {
             takeFirstSetIfRequested();
@@ -285,21 +320,24 @@ private:
         ++counter_;
         if (counter_ == rampLength_)
         {
-            current_ = slots_[(size_t) readSlot_];
+            setCurrent (slots_[(size_t) readSlot_]);
             return;
         }
 
         const auto n = (double) counter_;
+        Coefficients c;
         for (size_t i = 0; i < (size_t) Order; ++i)
-            current_.a[i] = start_.a[i] + n * increment_.a[i];
+            c.a[i] = start_.a[i] + n * increment_.a[i];
         for (size_t i = 0; i <= (size_t) Order; ++i)
-            current_.b[i] = start_.b[i] + n * increment_.b[i];
+            c.b[i] = start_.b[i] + n * increment_.b[i];
+        setCurrent (c);
     }
 
     double normaliser_ = 1.0;
     std::array<Coefficients, 3> slots_{};
     Coefficients current_, start_, increment_, firstSetSlot_;
-    szdetail::History<Order> left_, right_;
+    szdetail::LaneCoefficients<Order> currentLanes_;
+    szdetail::History<Order> history_;
     int counter_ = 0;
     bool firstSet_ = true;
     int rampLength_ = 2048;

@@ -57,6 +57,7 @@ void Tube1TableReader::setTable (float minimum, float maximum, int count)
     range_ = maximum - minimum;
     offset_ = -minimum;
     scale_ = (float) (count - 1) / range_;
+    axis_ = { offset_, scale_, lastIndex_ };
 }
 
 void Tube1TableReader::update()
@@ -96,6 +97,9 @@ void Tube2TableReaderPCA::setRanges (float inputMin, float inputMax, int inputCo
     stateRange_ = stateMax - stateMin;
     stateOffset_ = -stateMin;
     stateScale_ = (float) (stateCount - 1) / stateRange_;
+    inputAxis_ = { inputOffset_, inputScale_, lastInput_ };
+    stateAxis_ = { stateOffset_, stateScale_, lastState_ };
+    combineGrids();
 }
 
 void Tube2TableReaderPCA::setTables (const float* outputGrid, const float* outputWeights, const float* outputMeans,
@@ -107,6 +111,26 @@ void Tube2TableReaderPCA::setTables (const float* outputGrid, const float* outpu
     stateGrid_ = stateGrid;
     stateWeights_ = stateWeights;
     stateMeans_ = stateMeans;
+    combineGrids();
+}
+
+void Tube2TableReaderPCA::combineGrids()
+{
+    const auto combine =
+        [this] (std::vector<float>& combined, const float* grid, const float* weights, const float* means)
+    {
+        combined.clear();
+        if (grid == nullptr || weights == nullptr || means == nullptr || gridSize_ <= 0)
+            return;
+        const float a = weights[rateClass_], b = weights[rateClass_ + 8], m = means[rateClass_];
+        const float* second = grid + gridSize_;
+        combined.resize ((std::size_t) gridSize_);
+        for (std::size_t k = 0; k < combined.size(); ++k)
+            combined[k] = a * grid[k] + b * second[k] + m;
+    };
+    combine (outputCombined_, outputGrid_, outputWeights_, outputMeans_);
+    combine (stateCombined_, stateGrid_, stateWeights_, stateMeans_);
+    combinedClass_ = rateClass_;
 }
 
 void Tube2TableReaderPCA::update()
@@ -120,4 +144,6 @@ void Tube2TableReaderPCA::update()
             rateClass_ = rateClass;
     }
     lastOversampledRate_ = rate;
+    if (rateClass_ != combinedClass_)
+        combineGrids();
 }

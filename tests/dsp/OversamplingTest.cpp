@@ -271,6 +271,83 @@ TEST (OversamplingBase2, LoadClearsEveryHistory)
     }
 }
 
+// Interpolating zero-stuffed frames leaves out the taps that can only hold
+// zeros. The results must stay those of the plain interpolation, also right
+// after other input, after a factor change without clearing, and with mono
+// steps (left channel only) between stereo ones.
+TEST (OversamplingFilters, StuffedInterpolationEqualsThePlainOne)
+{
+    OversamplingFilters plain, stuffed;
+    std::mt19937 rng (21);
+    std::uniform_real_distribution<double> u (-1.0, 1.0);
+
+    const auto frames = [&] (int k, int count, bool stereo)
+    {
+        const int factor = 1 << k;
+        for (int n = 0; n < count; ++n)
+        {
+            for (int phase = 0; phase < factor; ++phase)
+            {
+                const double l = phase == 0 ? u (rng) * factor : 0.0;
+                const double r = phase == 0 ? u (rng) * factor : 0.0;
+                if (stereo)
+                {
+                    double pl = l, pr = r;
+                    plain.upsampleStereo (&pl, &pr);
+                    const Lanes y = stuffed.upsampleStuffedStereo (Lanes{ l, r }, k, phase);
+                    ASSERT_EQ (y[0], pl) << "k " << k << " phase " << phase;
+                    ASSERT_EQ (y[1], pr) << "k " << k << " phase " << phase;
+                }
+                else
+                {
+                    double pm = l;
+                    plain.upsampleMono (&pm);
+                    ASSERT_EQ (stuffed.upsampleStuffedMono (l, k, phase), pm) << "k " << k << " phase " << phase;
+                }
+            }
+        }
+    };
+    const auto otherInput = [&] (bool stereo)
+    {
+        double a = u (rng), b = u (rng), c = a, d = b;
+        if (stereo)
+        {
+            plain.upsampleStereo (&a, &b);
+            stuffed.upsampleStereo (&c, &d);
+        }
+        else
+        {
+            plain.upsampleMono (&a);
+            stuffed.upsampleMono (&c);
+        }
+        ASSERT_EQ (a, c);
+        ASSERT_EQ (b, d);
+    };
+    const auto load = [&] (int k)
+    {
+        plain.load (k);
+        stuffed.load (k);
+    };
+
+    load (3);
+    frames (3, 40, true);
+    otherInput (true);
+    frames (3, 4, true);
+    frames (3, 10, false);
+    otherInput (true);
+    frames (3, 3, false);
+    frames (3, 10, true);
+    load (2);
+    frames (2, 40, true);
+    otherInput (false);
+    frames (2, 10, true);
+    load (1);
+    frames (1, 10, false);
+    frames (1, 40, true);
+    load (3);
+    frames (3, 10, true);
+}
+
 // The dry path runs the chain's filtering with nothing in between: zero-stuff
 // with gain 2^k, interpolate, decimate, keep the first output of 2^k.
 TEST (OversamplingAlignment, EqualsTheChainsOversamplingFilters)
