@@ -650,6 +650,18 @@ void OrvoPreamp::processPiece (float* left, float* right, int n, int usable)
 
 void OrvoPreamp::processActiveChain (float* left, float* right, int n, int usable)
 {
+    // What the host hands over may hold NaN or infinity: it must never reach
+    // a filter's memory (dry path or chain), which would keep it for good.
+    const auto sanitise = [n] (float* x)
+    {
+        for (int i = 0; i < n; ++i)
+            if (!std::isfinite (x[i]))
+                x[i] = 0.0f;
+    };
+    sanitise (left);
+    if (right != nullptr)
+        sanitise (right);
+
     float* dryL = dryBufferL_.data();
     float* dryR = dryBufferR_.data();
     std::copy (left, left + n, dryL);
@@ -664,18 +676,8 @@ void OrvoPreamp::processActiveChain (float* left, float* right, int n, int usabl
             alignment_.processMono (dryL, n);
     }
 
-    // What the host hands over may hold NaN or infinity: it must never
-    // reach a filter's memory, which would keep it for good.
-    const auto sanitise = [n] (float* x)
-    {
-        for (int i = 0; i < n; ++i)
-            if (!std::isfinite (x[i]))
-                x[i] = 0.0f;
-    };
-    sanitise (left);
     if (right != nullptr)
     {
-        sanitise (right);
         inputVolume_.processStereo (left, right, n);
     }
     else

@@ -473,15 +473,19 @@ TEST_F (Preamp, BoostSwitchWhileOffIsHeardWhenSwitchedOn)
 
 TEST_F (Preamp, RecoversFromNonFiniteInput)
 {
-    prepare (processorDefaults);
-    auto x = sine (48000.0, 196.0, 0.4f, 4800);
-    x[100] = std::numeric_limits<float>::quiet_NaN();
-    x[200] = std::numeric_limits<float>::infinity();
-    run (x);
-    auto y = sine (48000.0, 196.0, 0.4f, 4800);
-    run (y);
-    EXPECT_TRUE (std::all_of (y.begin(), y.end(), [] (float v) { return std::isfinite (v); }));
-    EXPECT_GT (klavortest::rms (y), 1.0e-3);
+    for (int k = 0; k < 4; ++k)
+    {
+        preamp = std::make_unique<OrvoPreamp>();
+        prepare (with (processorDefaults, OrvoPreamp::oversampling, oversamplingValue (k)));
+        auto x = sine (48000.0, 196.0, 0.4f, 4800);
+        x[100] = std::numeric_limits<float>::quiet_NaN();
+        x[200] = std::numeric_limits<float>::infinity();
+        run (x);
+        auto y = sine (48000.0, 196.0, 0.4f, 4800);
+        run (y);
+        EXPECT_TRUE (std::all_of (y.begin(), y.end(), [] (float v) { return std::isfinite (v); })) << "k " << k;
+        EXPECT_GT (klavortest::rms (y), 1.0e-3) << "k " << k;
+    }
 }
 
 TEST_F (Preamp, ParameterIndicesOutsideTheTableAreIgnored)

@@ -9,7 +9,7 @@
 
 namespace
 {
-const float* tableAt (std::size_t byteOffset) { return tubeTableBlockAt (0) + byteOffset / sizeof (float); }
+const float* tableAt (std::size_t byteOffset) { return tubeTableBlock() + byteOffset / sizeof (float); }
 
 void prepare (Tube2TableReaderPCA& reader, const TubeStageLayout& s, int oversamplingIndex)
 {

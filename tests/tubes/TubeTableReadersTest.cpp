@@ -49,6 +49,13 @@ struct StageFixture
         , stateMeans (8)
     {
         reader.setRanges (inputMin, inputMax, nx, stateMin, stateMax, ns);
+        handTables();
+    }
+
+    // The reader takes the tables as read-only from here on: a test that
+    // fills them hands them over again.
+    void handTables()
+    {
         reader.setTables (outputGrid.data(), outputWeights.data(), outputMeans.data(), stateGrid.data(),
                           stateWeights.data(), stateMeans.data());
     }
@@ -91,6 +98,7 @@ struct ClassFixture : StageFixture
     {
         for (int c = 0; c < 8; ++c)
             outputMeans[(size_t) c] = 10.0f * (float) c;
+        handTables();
     }
 
     int rateClass()
@@ -224,6 +232,7 @@ TEST (Tube2TableReaderPCA, BlendsTheReconstructedCorners)
     for (auto* v : { &f.outputGrid, &f.stateGrid, &f.outputWeights, &f.stateWeights, &f.outputMeans, &f.stateMeans })
         for (auto& x : *v)
             x = uniform (random);
+    f.handTables();
     f.useRate (48000.0f, 1);
     const int c = 3;
 
@@ -257,6 +266,7 @@ TEST (Tube2TableReaderPCA, ClampsInputAndStateToTheGrid)
         f.stateGrid[k] = 0.3f + 0.01f * (float) k;
     }
     f.outputWeights[0] = f.stateWeights[0] = 1.0f;
+    f.handTables();
 
     const struct
     {
@@ -294,6 +304,7 @@ TEST (Tube2TableReaderPCA, ChannelsKeepTheirOwnStates)
             f.stateGrid[(size_t) (i * 5 + j)] = (float) (i - 2);
         }
     f.outputWeights[0] = f.stateWeights[0] = 1.0f;
+    f.handTables();
     f.reader.clearState();
 
     double left = 1.5, right = -0.5;
@@ -323,6 +334,7 @@ TEST (Tube2TableReaderPCA, ClearedStateReadsTheLowestRow)
     for (size_t k = 0; k < 12; ++k)
         f.outputGrid[k] = (float) k;
     f.outputWeights[0] = 1.0f;
+    f.handTables();
     f.useRate (44100.0f, 0);
     f.reader.clearState();
 
