@@ -18,43 +18,6 @@ OrvoAllStages::OrvoAllStages()
     setDefaults();
 }
 
-void OrvoAllStages::setEdge (float position)
-{
-    edgePosition_ = position;
-    edgeStage_.setPosition (position);
-}
-
-void OrvoAllStages::setGain (float position)
-{
-    gainPosition_ = position;
-    levelStage_.setPosition (position);
-}
-
-void OrvoAllStages::setLow (float position)
-{
-    lowPosition_ = position;
-    toneStackStage_.setLow (position);
-}
-
-void OrvoAllStages::setHigh (float position)
-{
-    highPosition_ = position;
-    toneStackStage_.setHigh (position);
-}
-
-void OrvoAllStages::setLevel (float position)
-{
-    levelPosition_ = position;
-    toneStackStage_.setLevel (position);
-}
-
-void OrvoAllStages::startPendingInterpolations()
-{
-    edgeStage_.startCoefficientInterpolation();
-    levelStage_.startCoefficientInterpolation();
-    toneStackStage_.startCoefficientInterpolation();
-}
-
 void OrvoAllStages::setCutoffs()
 {
     lowPass1_.setCutoff (firstTubeLowPass);
@@ -63,63 +26,12 @@ void OrvoAllStages::setCutoffs()
     highPass_.setCutoff (outputHighPass);
 }
 
-void OrvoAllStages::pushPositions()
-{
-    edgeStage_.setPosition (edgePosition_);
-    levelStage_.setPosition (gainPosition_);
-    toneStackStage_.setLow (lowPosition_);
-    toneStackStage_.setHigh (highPosition_);
-    toneStackStage_.setLevel (levelPosition_);
-}
+void OrvoAllStages::pushPositions() { pushSharedPositions(); }
 
 OrvoBoostAllStages::OrvoBoostAllStages()
 {
     clearState();
     setDefaults();
-}
-
-void OrvoBoostAllStages::setBoostLevel (float position)
-{
-    boostLevelPosition_ = position;
-    gainStage_.setPosition (position);
-}
-
-void OrvoBoostAllStages::setEdge (float position)
-{
-    edgePosition_ = position;
-    edgeStage_.setPosition (position);
-}
-
-void OrvoBoostAllStages::setGain (float position)
-{
-    gainPosition_ = position;
-    levelStage_.setPosition (position);
-}
-
-void OrvoBoostAllStages::setLow (float position)
-{
-    lowPosition_ = position;
-    toneStackStage_.setLow (position);
-}
-
-void OrvoBoostAllStages::setHigh (float position)
-{
-    highPosition_ = position;
-    toneStackStage_.setHigh (position);
-}
-
-void OrvoBoostAllStages::setLevel (float position)
-{
-    levelPosition_ = position;
-    toneStackStage_.setLevel (position);
-}
-
-void OrvoBoostAllStages::startPendingInterpolations()
-{
-    gainStage_.startCoefficientInterpolation();
-    edgeStage_.startCoefficientInterpolation();
-    levelStage_.startCoefficientInterpolation();
-    toneStackStage_.startCoefficientInterpolation();
 }
 
 void OrvoBoostAllStages::setCutoffs()
@@ -135,9 +47,5 @@ void OrvoBoostAllStages::setCutoffs()
 void OrvoBoostAllStages::pushPositions()
 {
     gainStage_.setPosition (boostLevelPosition_);
-    edgeStage_.setPosition (edgePosition_);
-    levelStage_.setPosition (gainPosition_);
-    toneStackStage_.setLow (lowPosition_);
-    toneStackStage_.setHigh (highPosition_);
-    toneStackStage_.setLevel (levelPosition_);
+    pushSharedPositions();
 }

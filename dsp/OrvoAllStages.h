@@ -195,11 +195,62 @@ public:
         chain().setOwnTubeTables (block);
     }
 
+    // Pot setters store the position and hand it to the stage; no coefficient
+    // work until the stage's update.
+    void setEdge (float position)
+    {
+        chain().edgePosition_ = position;
+        chain().edgeStage_.setPosition (position);
+    }
+    void setGain (float position)
+    {
+        chain().gainPosition_ = position;
+        chain().levelStage_.setPosition (position);
+    }
+    void setLow (float position)
+    {
+        chain().lowPosition_ = position;
+        chain().toneStackStage_.setLow (position);
+    }
+    void setHigh (float position)
+    {
+        chain().highPosition_ = position;
+        chain().toneStackStage_.setHigh (position);
+    }
+    void setLevel (float position)
+    {
+        chain().levelPosition_ = position;
+        chain().toneStackStage_.setLevel (position);
+    }
+
+    void updateEdgeStage() { chain().edgeStage_.update(); }
+    void updateLevelStage() { chain().levelStage_.update(); }
+    void updateToneStackStage() { chain().toneStackStage_.update(); }
+
     // Input gain into the first stage, in front of the tube model.
     static constexpr double inputGain = 1.58;
 
 protected:
     OrvoStageChain() = default;
+
+    // The stages both chains share: their glides start, and their stored
+    // positions reach them.
+    void startSharedInterpolations()
+    {
+        chain().edgeStage_.startCoefficientInterpolation();
+        chain().levelStage_.startCoefficientInterpolation();
+        chain().toneStackStage_.startCoefficientInterpolation();
+    }
+
+    void pushSharedPositions()
+    {
+        auto& c = chain();
+        c.edgeStage_.setPosition (c.edgePosition_);
+        c.levelStage_.setPosition (c.gainPosition_);
+        c.toneStackStage_.setLow (c.lowPosition_);
+        c.toneStackStage_.setHigh (c.highPosition_);
+        c.toneStackStage_.setLevel (c.levelPosition_);
+    }
 
 private:
     Chain& chain() { return static_cast<Chain&> (*this); }
@@ -350,16 +401,7 @@ class OrvoAllStages final : public OrvoStageChain<OrvoAllStages>
 public:
     OrvoAllStages();
 
-    void setEdge (float position);
-    void setGain (float position);
-    void setLow (float position);
-    void setHigh (float position);
-    void setLevel (float position);
-
-    void updateEdgeStage() { edgeStage_.update(); }
-    void updateLevelStage() { levelStage_.update(); }
-    void updateToneStackStage() { toneStackStage_.update(); }
-    void startPendingInterpolations();
+    void startPendingInterpolations() { startSharedInterpolations(); }
 
     static constexpr double outputGain = -0.16;
 
@@ -422,18 +464,17 @@ class OrvoBoostAllStages final : public OrvoStageChain<OrvoBoostAllStages>
 public:
     OrvoBoostAllStages();
 
-    void setBoostLevel (float position);
-    void setEdge (float position);
-    void setGain (float position);
-    void setLow (float position);
-    void setHigh (float position);
-    void setLevel (float position);
-
+    void setBoostLevel (float position)
+    {
+        boostLevelPosition_ = position;
+        gainStage_.setPosition (position);
+    }
     void updateGainStage() { gainStage_.update(); }
-    void updateEdgeStage() { edgeStage_.update(); }
-    void updateLevelStage() { levelStage_.update(); }
-    void updateToneStackStage() { toneStackStage_.update(); }
-    void startPendingInterpolations();
+    void startPendingInterpolations()
+    {
+        gainStage_.startCoefficientInterpolation();
+        startSharedInterpolations();
+    }
 
     void setCurveATable (float minimum, float maximum, int count)
     {
