@@ -109,16 +109,18 @@ void CreateProcessor (benchmark::State& state)
 }
 BENCHMARK (CreateProcessor)->Unit (benchmark::kMillisecond);
 
-// One instance through the host's format, the module already loaded.
+// One instance through the host's format, the module already loaded and the
+// plug-in already described.
 void CreateHostedInstance (benchmark::State& state)
 {
     const auto format = state.range (0) == 0 ? PluginHost::Format::vst3 : PluginHost::Format::lv2;
+    const auto description = loader->describe (format);
     juce::String error;
-    auto first = loader->load (format, rate, blockSize, error);
+    auto first = loader->load (description, rate, blockSize, error);
 
     for (auto _ : state)
     {
-        auto instance = loader->load (format, rate, blockSize, error);
+        auto instance = loader->load (description, rate, blockSize, error);
         benchmark::DoNotOptimize (instance.get());
     }
 }

@@ -59,7 +59,14 @@ public:
     std::unique_ptr<juce::AudioPluginInstance> load (Format format, double sampleRate, int blockSize,
                                                      juce::String& error)
     {
-        return formats_.createPluginInstance (describe (format), sampleRate, blockSize, error);
+        return load (describe (format), sampleRate, blockSize, error);
+    }
+
+    // Describing a VST3 plug-in makes an instance of it; this skips that step.
+    std::unique_ptr<juce::AudioPluginInstance> load (const juce::PluginDescription& description, double sampleRate,
+                                                     int blockSize, juce::String& error)
+    {
+        return formats_.createPluginInstance (description, sampleRate, blockSize, error);
     }
 
 private:
