@@ -28,6 +28,17 @@ constexpr float meterFloor = 2.0e-8f;
 // Peak meter release: a factor e every 0.2 s.
 constexpr float meterReleaseMs = 200.0f;
 
+// The stored values are written by whichever thread sets a parameter, the
+// audio thread included, and read back by the preparing thread.
+void storeValue (float& slot, float value) { __atomic_store (&slot, &value, __ATOMIC_RELAXED); }
+
+float loadValue (const float& slot)
+{
+    float value;
+    __atomic_load (&slot, &value, __ATOMIC_RELAXED);
+    return value;
+}
+
 bool isMessageThread()
 {
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
@@ -134,6 +145,8 @@ const char* OrvoPreamp::getParameterName (int index)
     return index >= 0 && index < numParameters ? parameterNames[index] : "";
 }
 
+float OrvoPreamp::getParameter (int index) const { return loadValue (parameterValues_[index]); }
+
 void OrvoPreamp::setParameter (int index, float value)
 {
     if (index >= 0 && index < numParameters)
@@ -142,7 +155,7 @@ void OrvoPreamp::setParameter (int index, float value)
 
 void OrvoPreamp::storeParameter (int index, float value)
 {
-    parameterValues_[index] = value;
+    storeValue (parameterValues_[index], value);
 
     switch (index)
     {
@@ -230,7 +243,7 @@ void OrvoPreamp::applyAllParameters()
     const std::lock_guard<std::mutex> lock (prepareMutex_);
 
     for (int i = 0; i < numParameters; ++i)
-        storeParameter (i, parameterValues_[i]);
+        storeParameter (i, loadValue (parameterValues_[i]));
 
     const int chain = boostIndex_.load (std::memory_order_relaxed);
     activeChain_ = chain;

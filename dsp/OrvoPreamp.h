@@ -57,6 +57,7 @@ public:
     void processStereo (float* left, float* right, int n) override;
     void processMono (float* samples, int n) override;
     void setParameter (int index, float value) override;
+    float getParameter (int index) const override;
     void parameterChanged (int index) override;
     float getParameterDefault (int index) override;
     const char* getParameterName (int index) override;

@@ -117,25 +117,31 @@ TEST (PreampRealtime, ConcurrentAutomationStress)
             }
         });
 
-    std::thread automation (
-        [&]
+    // Two automation sources at once, as when a host automates while the
+    // editor moves a knob.
+    const auto automate = [&] (unsigned seed)
+    {
+        std::mt19937 rng (seed);
+        std::uniform_int_distribution<int> which (0, OrvoPreamp::numParameters - 1);
+        std::uniform_real_distribution<float> value (0.0f, 1.0f);
+        while (!stop.load())
         {
-            std::mt19937 rng (5);
-            std::uniform_int_distribution<int> which (0, OrvoPreamp::numParameters - 1);
-            std::uniform_real_distribution<float> value (0.0f, 1.0f);
-            while (!stop.load())
-            {
-                const int index = which (rng);
-                preamp.setParameter (index, value (rng));
-                preamp.parameterChanged (index);
-                std::this_thread::sleep_for (std::chrono::milliseconds (3));
-            }
-        });
+            const int index = which (rng);
+            preamp.setParameter (index, value (rng));
+            preamp.parameterChanged (index);
+            if (preamp.getParameter (index) > 1.0f)
+                bad = true;
+            std::this_thread::sleep_for (std::chrono::milliseconds (3));
+        }
+    };
+    std::thread automation (automate, 5u);
+    std::thread secondAutomation (automate, 6u);
 
     juce::MessageManager::getInstance()->runDispatchLoopUntil (4000);
     stop = true;
     audio.join();
     automation.join();
+    secondAutomation.join();
 
     EXPECT_FALSE (bad.load());
     EXPECT_LT (largest.load(), 10.0f);
