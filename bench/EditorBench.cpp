@@ -17,17 +17,27 @@ std::unique_ptr<KlavorDroviaAudioProcessorEditor> openAt (KlavorDroviaAudioProce
     return std::make_unique<KlavorDroviaAudioProcessorEditor> (processor);
 }
 
+// Opening and closing an editor, with the pictures still in JUCE's image cache
+// from an editor before (warm) or decoded again (cold, the first opening).
 void OpenEditor (benchmark::State& state)
 {
+    const bool cold = state.range (0) != 0;
     KlavorDroviaAudioProcessor processor;
 
     for (auto _ : state)
     {
+        if (cold)
+        {
+            state.PauseTiming();
+            juce::ImageCache::releaseUnusedImages();
+            state.ResumeTiming();
+        }
+
         auto editor = openAt (processor, 650);
         benchmark::DoNotOptimize (editor.get());
     }
 }
-BENCHMARK (OpenEditor)->Unit (benchmark::kMillisecond);
+BENCHMARK (OpenEditor)->ArgName ("cold")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 
 // The whole face at 650 x 530 or 1300 x 1060, into an image made once.
 void FullRepaint (benchmark::State& state)

@@ -33,7 +33,10 @@ const std::array<MainKnob, numKnobs> mainKnobs{ {
     { &Editor::levelKnob_, "levelKnob_", &Processor::levelParam_ },
 } };
 
-juce::Image decode (const char* data, int size) { return juce::ImageFileFormat::loadFrom (data, (size_t) size); }
+// Decoding the pictures is most of what opening an editor costs (about 0.1 s),
+// so they come from JUCE's image cache: an editor opened again soon after, or
+// the editor of another instance, shares the pixels already decoded.
+juce::Image decode (const char* data, int size) { return resourceLoaders.image (data, size); }
 
 bool isOn (const juce::AudioParameterBool& parameter)
 {
@@ -134,7 +137,7 @@ KlavorDroviaAudioProcessorEditor::KlavorDroviaAudioProcessorEditor (KlavorDrovia
     boostSwitch_->setToggleState (p.boostOffOnParam_->getIndex() != 0, juce::dontSendNotification);
     boostSwitch_->onClick = [this] { *processor_->boostOffOnParam_ = boostSwitch_->getToggleState() ? 1 : 0; };
 
-    // Decoded once; the six knobs share its pixels.
+    // The six knobs share its pixels.
     const auto knobStrip = decode (knobStripPng, knobStripPngSize);
 
     for (const auto& entry : mainKnobs)

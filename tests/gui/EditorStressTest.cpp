@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <iostream>
 #include <random>
 #include <thread>
 #include <vector>
@@ -53,19 +54,30 @@ void playAudio (KlavorDroviaAudioProcessor& processor, std::atomic<bool>& stop, 
     klavortest::stopCountingAllocations();
 }
 
-// The host's automation thread: every parameter in turn, at random values.
-void automate (KlavorDroviaAudioProcessor& processor, std::atomic<bool>& stop, std::atomic<int>& writes)
+// The host's automation thread: every parameter at random values. The on,
+// boost and oversampling switches, each of which makes the preamp prepare and
+// warm a chain up on the message thread (slow in a sanitizer build), move once
+// every ten openings of the editor; the knobs move all the time.
+void automate (KlavorDroviaAudioProcessor& processor, std::atomic<bool>& stop, const std::atomic<int>& opened,
+               std::atomic<int>& rounds)
 {
     std::mt19937 random (12);
     std::uniform_real_distribution<float> value (0.0f, 1.0f);
     const auto& parameters = processor.getParameters();
+    const auto isSwitch = [] (int index)
+    { return index == onBypassIndex || index == boostOffOnIndex || index == oversamplingIndex; };
+    int switchedAt = -1;
 
     while (!stop)
     {
-        for (auto* parameter : parameters)
-            parameter->setValueNotifyingHost (value (random));
+        const bool switchNow = opened / 10 != switchedAt;
+        switchedAt = opened / 10;
 
-        ++writes;
+        for (int index = 0; index < parameters.size(); ++index)
+            if (switchNow || !isSwitch (index))
+                parameters[index]->setValueNotifyingHost (value (random));
+
+        ++rounds;
         std::this_thread::sleep_for (std::chrono::milliseconds (10));
     }
 }
@@ -80,10 +92,12 @@ TEST_F (GuiTest, EditorOpensAndClosesWhileAudioAndAutomationRun)
     std::atomic<bool> stop{ false };
     std::atomic<int> blocks{ 0 };
     std::atomic<int> automationRounds{ 0 };
+    std::atomic<int> opened{ 0 };
     std::thread audio (playAudio, std::ref (processor), std::ref (stop), std::ref (blocks));
-    std::thread automation (automate, std::ref (processor), std::ref (stop), std::ref (automationRounds));
+    std::thread automation (automate, std::ref (processor), std::ref (stop), std::cref (opened),
+                            std::ref (automationRounds));
 
-    for (int i = 0; i < openings; ++i)
+    for (int i = 0; i < openings; ++i, ++opened)
     {
         auto* editor = dynamic_cast<KlavorDroviaAudioProcessorEditor*> (processor.createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
@@ -102,10 +116,14 @@ TEST_F (GuiTest, EditorOpensAndClosesWhileAudioAndAutomationRun)
         if (i % 7 == 0)
             editor->setSize (919, 749);
 
-        // The editor's and the preamp's timers, repaints and async updates.
+        // The editor's and the preamp's timers, repaints and async updates;
+        // then back to the base size for the next opening.
         klavortest::pumpMessages (5);
+        editor->setSize (650, 530);
         editor->timerCallback();
 
+        // Closed as the plug-in wrappers close it.
+        processor.editorBeingDeleted (editor);
         delete editor;
         ASSERT_EQ (processor.getActiveEditor(), nullptr);
     }
