@@ -9,11 +9,15 @@
 #   scale point normalised (0, 0.333333, 0.666667, 1), and a host sends the
 #   plain value of the point a user picks. Each point gets the plain value of
 #   its choice: minimum + i x (maximum - minimum) / (points - 1).
+# - Class: JUCE classes every effect as a plain lv2:Plugin, which hosts list
+#   under no category; the plug-in gets the class given as CLASS as well.
 
 if(NOT CMAKE_SCRIPT_MODE_FILE)
+    # klavor_mend_lv2_turtle(<LV2 target> CLASS <class, e.g. lv2:DistortionPlugin>)
     function(klavor_mend_lv2_turtle target)
+        cmake_parse_arguments(ARG "" "CLASS" "" ${ARGN})
         add_custom_command(TARGET ${target} POST_BUILD
-            COMMAND ${CMAKE_COMMAND} "-DTTL=$<TARGET_FILE_DIR:${target}>/dsp.ttl"
+            COMMAND ${CMAKE_COMMAND} "-DTTL=$<TARGET_FILE_DIR:${target}>/dsp.ttl" "-DCLASS=${ARG_CLASS}"
                 -P "${CMAKE_CURRENT_FUNCTION_LIST_FILE}"
             VERBATIM)
     endfunction()
@@ -73,8 +77,15 @@ while(NOT rest STREQUAL "")
 
     if(statement MATCHES "a lv2:Parameter" AND statement MATCHES "lv2:scalePoint")
         _klavor_plain_scale_points("${statement}" statement)
+    elseif(CLASS AND statement MATCHES "^<[^>]+>\n" AND statement MATCHES "\ta lv2:Plugin ;\n")
+        string(REPLACE "\ta lv2:Plugin ;\n" "\ta lv2:Plugin , ${CLASS} ;\n" statement "${statement}")
+        set(classed TRUE)
     endif()
     string(APPEND mended "${statement}")
 endwhile()
+
+if(CLASS AND NOT classed)
+    message(FATAL_ERROR "LV2 Turtle: no plug-in statement to class as ${CLASS} in ${TTL}")
+endif()
 
 file(WRITE "${TTL}" "${mended}")

@@ -99,3 +99,11 @@ TEST_F (Lv2Host, ScalePointsSelectTheChoiceTheyName)
 
     EXPECT_EQ (parametersWithPoints, (int) std::size (table));
 }
+
+// Hosts list plug-ins by their class.
+TEST_F (Lv2Host, ClassedAsDistortionPlugin)
+{
+    const auto types = world_.objects (world_.pluginUri(), "http://www.w3.org/1999/02/22-rdf-syntax-ns#type");
+    EXPECT_NE (std::find (types.begin(), types.end(), LV2_CORE__DistortionPlugin), types.end());
+    EXPECT_NE (std::find (types.begin(), types.end(), LV2_CORE__Plugin), types.end());
+}

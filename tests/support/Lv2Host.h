@@ -64,6 +64,9 @@ public:
         plugin_ = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world_), pluginUri_);
         if (plugin_ == nullptr)
             throw std::runtime_error ("the bundle holds no plug-in " + pluginUri);
+
+        // The plug-in's data files, which lilv otherwise reads only when first asked.
+        lilv_world_load_resource (world_, pluginUri_);
     }
 
     ~World()
