@@ -9,6 +9,12 @@ const juce::String productName{ "Klavor Drovia" };
 const juce::String initialPresetName{ "Distortion" };
 
 // All nine float parameters share this range.
+// Set while the processor announces its values, so that its own listener
+// does not take the announcement for a change.
+thread_local bool announcingValues = false;
+
+thread_local KlavorDroviaAudioProcessor* lastCreatedOnThisThread = nullptr;
+
 juce::NormalisableRange<float> unitRange() { return { 0.0f, 1.0f, 0.00001f, 1.0f, false }; }
 
 std::unique_ptr<juce::AudioParameterFloat> makeFloat (const char* id, const char* name, float defaultValue)
@@ -41,9 +47,18 @@ KlavorDroviaAudioProcessor::KlavorDroviaAudioProcessor()
     jassert (parameterInfos_.size() == numParameters);
 
     initialisePrograms();
+    lastCreatedOnThisThread = this;
 }
 
-KlavorDroviaAudioProcessor::~KlavorDroviaAudioProcessor() { lastLoadedState_.reset(); }
+KlavorDroviaAudioProcessor::~KlavorDroviaAudioProcessor()
+{
+    if (lastCreatedOnThisThread == this)
+        lastCreatedOnThisThread = nullptr;
+
+    lastLoadedState_.reset();
+}
+
+KlavorDroviaAudioProcessor* KlavorDroviaAudioProcessor::getLastCreatedOnThisThread() { return lastCreatedOnThisThread; }
 
 template <typename ParameterType>
 ParameterType* KlavorDroviaAudioProcessor::addPluginParameter (std::unique_ptr<ParameterType> parameter)
@@ -71,6 +86,27 @@ void KlavorDroviaAudioProcessor::prepareToPlay (double sampleRate, int samplesPe
     preamp_.setBlockSize (currentBlockSize_, grew);
     pushAllParametersToPreamp();
     isPrepared_ = true;
+    announceParameterValues();
+}
+
+void KlavorDroviaAudioProcessor::activateLv2Instance()
+{
+    pushParametersIfPrepared();
+    announceParameterValues();
+}
+
+void KlavorDroviaAudioProcessor::announceParameterValues()
+{
+    if (wrapperType != wrapperType_LV2)
+        return;
+
+    const juce::ScopedValueSetter<bool> announcing (announcingValues, true);
+
+    for (int i = 0; i < getParameterCount(); ++i)
+    {
+        auto* parameter = getParameterAt (i);
+        parameter->sendValueChangedMessageToListeners (parameter->getValue());
+    }
 }
 
 void KlavorDroviaAudioProcessor::releaseResources() {}
@@ -174,7 +210,7 @@ bool KlavorDroviaAudioProcessor::isBusesLayoutSupported (const BusesLayout& layo
 //==============================================================================
 void KlavorDroviaAudioProcessor::parameterValueChanged (int parameterIndex, float newValue)
 {
-    if (!isParameterIndex (parameterIndex))
+    if (!isParameterIndex (parameterIndex) || announcingValues)
         return;
 
     applyParameterChange (parameterIndex, newValue);

@@ -352,5 +352,55 @@ TEST (HostVst3, MonoAudioMatchesTheProcessor)
     EXPECT_EQ (largestDifferenceFromProcessor (*instance), 0.0f);
 }
 
+// An offline render as a host makes it: the plug-in has played in real time
+// for a while (a different while each time), then the host switches to
+// offline processing, prepares it again and renders as fast as it can. The
+// renders are the same to the bit. (JUCE's LV2 host makes a new instance at
+// every preparation, so the LV2's renders are checked on lilv instead.)
+TEST (HostVst3, OfflineRendersRepeatWhateverCameBefore)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    PluginHost::Loader loader;
+
+    const auto renderAfter = [&] (int playedBlocks)
+    {
+        juce::String error;
+        auto instance = loader.load (Format::vst3, sampleRate, blockSize, error);
+        EXPECT_NE (instance, nullptr) << error;
+        if (instance == nullptr)
+            return juce::AudioBuffer<float>();
+
+        instance->prepareToPlay (sampleRate, blockSize);
+        applyKnobs (*instance);
+        juce::AudioBuffer<float> block (2, blockSize);
+        juce::MidiBuffer midi;
+        for (int b = 0; b < playedBlocks; ++b)
+        {
+            fillTestSignal (block, b * blockSize);
+            instance->processBlock (block, midi);
+        }
+
+        instance->releaseResources();
+        instance->setNonRealtime (true);
+        instance->prepareToPlay (sampleRate, blockSize);
+        return render (*instance, 2);
+    };
+
+    const auto first = renderAfter (3);
+    EXPECT_GT (first.getMagnitude (0, first.getNumSamples()), 0.05f);
+
+    for (const int playedBlocks : { 3, 40, 0 })
+    {
+        SCOPED_TRACE (playedBlocks);
+        const auto again = renderAfter (playedBlocks);
+        ASSERT_EQ (again.getNumSamples(), first.getNumSamples());
+        int differing = 0;
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < first.getNumSamples(); ++i)
+                differing += again.getSample (channel, i) != first.getSample (channel, i) ? 1 : 0;
+        EXPECT_EQ (differing, 0);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats, Host, ::testing::Values (Format::vst3, Format::lv2),
                           [] (const auto& test) { return std::string (PluginHost::getFormatName (test.param)); });

@@ -63,9 +63,14 @@ void prepareLikeProcessor (OrvoPreamp& preamp, const juce::AudioProcessor& proce
 // Counts what the host would be told.
 struct HostListener : juce::AudioProcessorListener
 {
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { changed.add (index); }
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+    {
+        changed.add (index);
+        values.set (index, value);
+    }
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
     juce::Array<int> changed;
+    juce::Array<float> values;
 };
 
 class Processor : public ::testing::Test
@@ -469,6 +474,54 @@ TEST_F (Processor, ChangesAfterPreparationReachThePreamp)
     EXPECT_EQ (processor_.preamp_.getParameter (levelIndex),
                processor_.getParameters().getUnchecked (levelIndex)->getValue());
     EXPECT_TRUE (processor_.preampInSync_);
+}
+
+// JUCE's LV2 wrapper tells the host a value only when it changes, so the LV2
+// build tells every value after preparation and activation; a VST3 or AAX
+// host would take the same calls for the user's edits.
+TEST (ProcessorAnnouncement, OnlyTheLv2BuildAnnouncesItsValues)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    struct Case
+    {
+        juce::AudioProcessor::WrapperType format;
+        int announced;
+    };
+
+    const Case cases[] = {
+        { juce::AudioProcessor::wrapperType_LV2, numParameters },
+        { juce::AudioProcessor::wrapperType_VST3, 0 },
+        { juce::AudioProcessor::wrapperType_AAX, 0 },
+        { juce::AudioProcessor::wrapperType_Standalone, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::AudioProcessor::getWrapperTypeDescription (c.format));
+        juce::AudioProcessor::setTypeOfNextNewPlugin (c.format);
+        KlavorDroviaAudioProcessor processor;
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        processor.gainParam_->setValueNotifyingHost (0.8f);
+        processor.parametersChanged_ = false;
+        processor.presetCheckPending_ = false;
+
+        HostListener host;
+        processor.addListener (&host);
+        processor.prepareToPlay (sampleRate, blockSize);
+        processor.activateLv2Instance();
+        processor.removeListener (&host);
+
+        ASSERT_EQ (host.changed.size(), 2 * c.announced);
+        for (int i = 0; i < host.changed.size(); ++i)
+            EXPECT_EQ (host.changed[i], i % numParameters);
+        EXPECT_FLOAT_EQ (host.values[gainIndex], c.announced > 0 ? 0.8f : 0.0f);
+
+        // The announcement is no change to the processor itself.
+        EXPECT_FALSE (processor.parametersChanged_);
+        EXPECT_FALSE (processor.presetCheckPending_);
+        EXPECT_FLOAT_EQ (processor.gainParam_->get(), 0.8f);
+    }
 }
 
 TEST_F (Processor, EditorIsCreated)
