@@ -27,15 +27,11 @@ std::unique_ptr<juce::XmlElement> parseText (const juce::String& text)
     return parseUntrustedXml (text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
+// Built whole: appending tag by tag measures the string each time, which
+// takes minutes under a sanitizer at these depths.
 juce::String nested (int depth, bool closed = true)
 {
-    juce::String text;
-    text.preallocateBytes ((size_t) depth * 8);
-    for (int i = 0; i < depth; ++i)
-        text << "<a>";
-    for (int i = 0; closed && i < depth; ++i)
-        text << "</a>";
-    return text;
+    return juce::String::repeatedString ("<a>", depth) + (closed ? juce::String::repeatedString ("</a>", depth) : "");
 }
 
 int depthOf (const juce::String& text) { return measureXmlDepth (text.toRawUTF8(), text.getNumBytesAsUTF8(), 1 << 30); }
