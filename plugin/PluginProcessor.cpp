@@ -8,13 +8,13 @@ namespace
 const juce::String productName{ "Klavor Drovia" };
 const juce::String initialPresetName{ "Distortion" };
 
-// All nine float parameters share this range.
 // Set while the processor announces its values, so that its own listener
 // does not take the announcement for a change.
 thread_local bool announcingValues = false;
 
 thread_local KlavorDroviaAudioProcessor* lastCreatedOnThisThread = nullptr;
 
+// All nine float parameters share this range.
 juce::NormalisableRange<float> unitRange() { return { 0.0f, 1.0f, 0.00001f, 1.0f, false }; }
 
 std::unique_ptr<juce::AudioParameterFloat> makeFloat (const char* id, const char* name, float defaultValue)
