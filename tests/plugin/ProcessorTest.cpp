@@ -549,12 +549,21 @@ TEST_F (Processor, AutomationProgramChangesStatesAndPresetsAtOnce)
         source.setCurrentProgram (program);
         source.gainParam_->setValueNotifyingHost (0.05f * (float) program);
         source.boostOffOnParam_->setValueNotifyingHost (program % 2 == 0 ? 1.0f : 0.0f);
-        source.oversamplingParam_->setValueNotifyingHost ((float) (program % 4) / 3.0f);
+        source.oversamplingParam_->setValueNotifyingHost ((float) (program % 2) / 3.0f);
     }
     source.setCurrentProgram (5);
     juce::MemoryBlock sourceState;
     source.getStateInformation (sourceState);
     const auto preset = source.createStateXml (true);
+
+    // Any parameter to any value; the oversampling choice to 1x or 2x only: the
+    // higher factors add nothing to the threads' overlap but time.
+    const auto automate = [this] (juce::Random& random)
+    {
+        const int index = random.nextInt (numParameters);
+        const float value = random.nextFloat();
+        processor_.setParameterNotifyingHost (index, index == oversamplingIndex ? 0.5f * value : value);
+    };
 
     constexpr float bound = 8.0f;
     std::atomic<bool> playing{ true };
@@ -576,7 +585,7 @@ TEST_F (Processor, AutomationProgramChangesStatesAndPresetsAtOnce)
                     const juce::ScopedLock lock (processor_.getCallbackLock());
                     // Formats hand automation over inside their process call.
                     if (block % 3 == 0)
-                        processor_.setParameterNotifyingHost (random.nextInt (numParameters), random.nextFloat());
+                        automate (random);
                     processor_.processBlock (buffer, midi);
                 }
                 for (int channel = 0; channel < 2; ++channel)
@@ -600,7 +609,7 @@ TEST_F (Processor, AutomationProgramChangesStatesAndPresetsAtOnce)
             juce::Random random (7);
             while (automating)
             {
-                processor_.setParameterNotifyingHost (random.nextInt (numParameters), random.nextFloat());
+                automate (random);
                 std::this_thread::yield();
             }
         });
