@@ -599,7 +599,7 @@ TEST_F (Processor, AutomationProgramChangesStatesAndPresetsAtOnce)
                     }
                 ++blocks;
                 // A host's callbacks come one period apart; the lock is free in between.
-                std::this_thread::sleep_for (std::chrono::microseconds (100));
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
             }
         });
 
@@ -610,7 +610,7 @@ TEST_F (Processor, AutomationProgramChangesStatesAndPresetsAtOnce)
             while (automating)
             {
                 automate (random);
-                std::this_thread::yield();
+                std::this_thread::sleep_for (std::chrono::microseconds (20));
             }
         });
 
