@@ -14,8 +14,8 @@ constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
 // Every round of the thread storm re-prepares the preamp several times, which
-// a thread-sanitized build runs many times slower.
-#if defined(__SANITIZE_THREAD__)
+// a sanitized build runs many times slower.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
 constexpr int stormRounds = 8;
 #else
 constexpr int stormRounds = 40;
