@@ -58,7 +58,7 @@ juce::String ParameterInfo::getXmlType() const { return maxValue == 0 ? "boolean
 juce::String ParameterInfo::toXmlText (float normalisedValue) const
 {
     if (maxValue == 0)
-        return normalisedValue > 0.0f ? "true" : "false";
+        return isOn (normalisedValue) ? "true" : "false";
     if (isDiscrete)
         return juce::String (juce::roundToInt ((float) maxValue * normalisedValue));
     return juce::String (normalisedValue, 5, false);

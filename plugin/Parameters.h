@@ -35,6 +35,10 @@ struct ParameterInfo
     float normalise (float value) const;
     float getNormalisedDefault() const { return normalise (defaultValue); }
 
+    // A stored value of the bool parameter as JUCE's AudioParameterBool reads
+    // it: on from 0.5, so an automation value of 0.3 is off.
+    static bool isOn (float normalisedValue) { return normalisedValue >= 0.5f; }
+
     // "boolean" or "number".
     juce::String getXmlType() const;
     juce::String toXmlText (float normalisedValue) const;

@@ -10,6 +10,12 @@ namespace
 const juce::String productName{ "Klavor Drovia" };
 const juce::String initialPresetName{ "Distortion" };
 
+// Set while the processor announces its values, so that its own listener
+// does not take the announcement for a change.
+thread_local bool announcingValues = false;
+
+thread_local KlavorDroviaAudioProcessor* lastCreatedOnThisThread = nullptr;
+
 // All nine float parameters share this range.
 juce::NormalisableRange<float> unitRange() { return { 0.0f, 1.0f, 0.00001f, 1.0f, false }; }
 
@@ -43,9 +49,18 @@ KlavorDroviaAudioProcessor::KlavorDroviaAudioProcessor()
     jassert (parameterInfos_.size() == numParameters);
 
     initialisePrograms();
+    lastCreatedOnThisThread = this;
 }
 
-KlavorDroviaAudioProcessor::~KlavorDroviaAudioProcessor() { lastLoadedState_.reset(); }
+KlavorDroviaAudioProcessor::~KlavorDroviaAudioProcessor()
+{
+    if (lastCreatedOnThisThread == this)
+        lastCreatedOnThisThread = nullptr;
+
+    lastLoadedState_.reset();
+}
+
+KlavorDroviaAudioProcessor* KlavorDroviaAudioProcessor::getLastCreatedOnThisThread() { return lastCreatedOnThisThread; }
 
 template <typename ParameterType>
 ParameterType* KlavorDroviaAudioProcessor::addPluginParameter (std::unique_ptr<ParameterType> parameter)
@@ -73,6 +88,27 @@ void KlavorDroviaAudioProcessor::prepareToPlay (double sampleRate, int samplesPe
     preamp_.setBlockSize (currentBlockSize_, grew);
     pushAllParametersToPreamp();
     isPrepared_ = true;
+    announceParameterValues();
+}
+
+void KlavorDroviaAudioProcessor::activateLv2Instance()
+{
+    pushParametersIfPrepared();
+    announceParameterValues();
+}
+
+void KlavorDroviaAudioProcessor::announceParameterValues()
+{
+    if (wrapperType != wrapperType_LV2)
+        return;
+
+    const juce::ScopedValueSetter<bool> announcing (announcingValues, true);
+
+    for (int i = 0; i < getParameterCount(); ++i)
+    {
+        auto* parameter = getParameterAt (i);
+        parameter->sendValueChangedMessageToListeners (parameter->getValue());
+    }
 }
 
 void KlavorDroviaAudioProcessor::releaseResources() {}
@@ -176,7 +212,7 @@ bool KlavorDroviaAudioProcessor::isBusesLayoutSupported (const BusesLayout& layo
 //==============================================================================
 void KlavorDroviaAudioProcessor::parameterValueChanged (int parameterIndex, float newValue)
 {
-    if (!isParameterIndex (parameterIndex))
+    if (!isParameterIndex (parameterIndex) || announcingValues)
         return;
 
     applyParameterChange (parameterIndex, newValue);

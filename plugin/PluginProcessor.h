@@ -71,6 +71,20 @@ public:
     void pushParametersIfPrepared();
     void notifyPreampParameterChanged (int index);
 
+    // Tells the host every parameter's value, in the LV2 build only: JUCE's
+    // LV2 wrapper sends a value only when it changes, so a host would not know
+    // the values the plug-in starts with. Other formats' hosts would take the
+    // announcement for the user's edits.
+    void announceParameterValues();
+
+    // The LV2 host activates the instance: everything that depends on the
+    // audio processed so far is set back as preparation leaves it, and the
+    // host is told the values. Never concurrent with processing.
+    void activateLv2Instance();
+
+    // The processor that the factory made last on the calling thread.
+    static KlavorDroviaAudioProcessor* getLastCreatedOnThisThread();
+
     // The normalised default of a parameter; 0 for an index out of range.
     float getDefaultParameterValue (int index) const;
     // The ID of a parameter; empty for an index out of range.

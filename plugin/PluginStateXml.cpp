@@ -260,26 +260,19 @@ bool KlavorDroviaAudioProcessor::differsFromPreset (const juce::XmlElement* xml)
         for (const auto* element = properties->getFirstChildElement(); element != nullptr;
              element = element->getNextElement())
         {
-            int maxValue = -1;
-            float stored = 0.0f;
-            lookUpValueElement (*element, maxValue, stored);
+            const int index = findParameterIndex (element->getAttributeValue (propertyAttribute));
 
-            if (maxValue < 0)
+            if (index < 0)
                 continue;
 
-            // Divided by maxValue alone, for the discrete parameters too.
-            const auto text = element->getAllSubText();
-            float fromFile = 0.0f;
+            // Compared with what loading the file would store, so a value that
+            // loading keeps within range, or reads as 0, is not a change.
+            const auto& info = *parameterInfos_.getUnchecked (index);
+            const float fromFile = info.fromXmlText (element->getAllSubText());
+            float stored = getStoredParameterValue (index);
 
-            if (maxValue == 0)
-            {
-                fromFile = text.trim() == "true" ? 1.0f : 0.0f;
-                stored = stored > 0.0f ? 1.0f : 0.0f;
-            }
-            else
-            {
-                fromFile = text.getFloatValue() / (float) maxValue;
-            }
+            if (info.maxValue == 0)
+                stored = ParameterInfo::isOn (stored) ? 1.0f : 0.0f;
 
             if (std::abs (stored - fromFile) >= 0.00001f)
                 return true;

@@ -1,5 +1,6 @@
 #include "plugin/UntrustedXml.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -61,7 +62,94 @@ bool hasTooMuchMarkup (const char* text, std::size_t numBytes)
 
     return false;
 }
+bool startsWithAt (const char* text, std::size_t numBytes, std::size_t at, const char* prefix)
+{
+    const auto length = std::strlen (prefix);
+    return at + length <= numBytes && std::memcmp (text + at, prefix, length) == 0;
+}
+
+// The position just past the first terminator at or after from; the end of the text when there is none.
+std::size_t skipPast (const char* text, std::size_t numBytes, std::size_t from, const char* terminator)
+{
+    const auto length = std::strlen (terminator);
+
+    for (auto i = from; i + length <= numBytes; ++i)
+        if (std::memcmp (text + i, terminator, length) == 0)
+            return i + length;
+
+    return numBytes;
+}
 } // namespace
+
+int measureXmlDepth (const char* text, std::size_t numBytes, int stopAbove)
+{
+    int depth = 0;
+    int deepest = 0;
+    std::size_t i = 0;
+
+    while (i < numBytes)
+    {
+        if (text[i] != '<')
+        {
+            ++i;
+            continue;
+        }
+
+        if (startsWithAt (text, numBytes, i, "<!--"))
+        {
+            i = skipPast (text, numBytes, i + 4, "-->");
+            continue;
+        }
+
+        if (startsWithAt (text, numBytes, i, "<![CDATA["))
+        {
+            i = skipPast (text, numBytes, i + 9, "]]>");
+            continue;
+        }
+
+        if (startsWithAt (text, numBytes, i, "<?") || startsWithAt (text, numBytes, i, "<!"))
+        {
+            i = skipPast (text, numBytes, i + 2, ">");
+            continue;
+        }
+
+        if (startsWithAt (text, numBytes, i, "</"))
+        {
+            depth = std::max (0, depth - 1);
+            i = skipPast (text, numBytes, i + 2, ">");
+            continue;
+        }
+
+        // Anything else after '<' counts as a start tag, even where JUCE's parser
+        // would give up on it: counting too deep only refuses odd text.
+        deepest = std::max (deepest, ++depth);
+
+        if (deepest > stopAbove)
+            return deepest;
+
+        // The rest of the tag, with quoted values skipped whole; "/>" closes it at once.
+        for (++i; i < numBytes; ++i)
+        {
+            const char c = text[i];
+
+            if (c == '"' || c == '\'')
+            {
+                const auto* close = static_cast<const char*> (std::memchr (text + i + 1, c, numBytes - i - 1));
+                i = close != nullptr ? (std::size_t) (close - text) : numBytes - 1;
+            }
+            else if (c == '>')
+            {
+                if (text[i - 1] == '/')
+                    --depth;
+
+                ++i;
+                break;
+            }
+        }
+    }
+
+    return deepest;
+}
 
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* utf8, std::size_t numBytes)
 {
@@ -76,7 +164,8 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* utf8, std::size
         return {};
 
     if (!juce::CharPointer_UTF8::isValidString (utf8, (int) numBytes) || containsDoctype (utf8, numBytes)
-        || hasLateProcessingInstruction (utf8, numBytes) || hasTooMuchMarkup (utf8, numBytes))
+        || hasLateProcessingInstruction (utf8, numBytes) || hasTooMuchMarkup (utf8, numBytes)
+        || measureXmlDepth (utf8, numBytes, maxXmlDepth) > maxXmlDepth)
         return {};
 
     return juce::parseXML (juce::String::fromUTF8 (utf8, (int) numBytes));

@@ -10,13 +10,21 @@
 // inline DTD recursively, and loops for ever on a processing instruction
 // followed by text inside an element, so hostile text can hang it or exhaust
 // the stack. Text is refused (nothing returned) when it is not valid UTF-8,
-// holds a DOCTYPE, a processing instruction after the first markup, or more
-// '<' characters than maxXmlMarkup; every element takes at least one '<', so
-// that also bounds the nesting. The product's own state holds about six
-// hundred.
+// holds a DOCTYPE, a processing instruction after the first markup, more '<'
+// characters than maxXmlMarkup, or elements nested deeper than maxXmlDepth,
+// closed or not. The product's own state holds about six hundred '<' and is
+// four levels deep; the depth limit keeps the parser's recursion small enough
+// for a host's thread with a small stack.
 constexpr int maxXmlMarkup = 4096;
+constexpr int maxXmlDepth = 32;
 
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* utf8, std::size_t numBytes);
+
+// The deepest nesting of elements in a text, counted as JUCE's parser descends:
+// one level per start tag not yet closed; comments, CDATA sections, processing
+// instructions and quoted attribute values do not count. Counting stops once
+// the depth passes stopAbove.
+int measureXmlDepth (const char* text, std::size_t numBytes, int stopAbove);
 
 // The same for JUCE's binary XML form (AudioProcessor::copyXmlToBinary).
 std::unique_ptr<juce::XmlElement> parseUntrustedXmlFromBinary (const void* data, int sizeInBytes);

@@ -1,4 +1,5 @@
 #include "plugin/PluginProcessor.h"
+#include "plugin/UntrustedXml.h"
 #include "tests/support/PluginHost.h"
 
 #include <gtest/gtest.h>
@@ -253,6 +254,127 @@ TEST_P (Host, OpensResizesAndClosesTheEditor)
     EXPECT_EQ (again->getHeight(), 1060);
 }
 
+// What a host shows for the switches and menus, and how it turns the same
+// texts back into values.
+TEST_P (Host, ChoiceTextsBothWays)
+{
+    struct Case
+    {
+        int index;
+        juce::StringArray texts;
+    };
+
+    const Case cases[] = {
+        { onBypassIndex, { "Off", "On" } },
+        { boostOffOnIndex, { "Boost Off", "Boost On" } },
+        { oversamplingIndex, { "1 x", "2 x", "4 x", "8 x" } },
+    };
+
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+    const auto hosted = ownParameters (*instance);
+
+    for (const auto& c : cases)
+    {
+        auto* parameter = hosted[c.index];
+        SCOPED_TRACE (parameter->getName (100));
+        const int last = c.texts.size() - 1;
+        EXPECT_EQ (parameter->getNumSteps(), c.texts.size());
+
+        for (int i = 0; i <= last; ++i)
+        {
+            const float value = (float) i / (float) last;
+            EXPECT_EQ (parameter->getText (value, 100), c.texts[i]) << value;
+            EXPECT_NEAR (parameter->getValueForText (c.texts[i]), value, 1.0e-6f) << c.texts[i];
+        }
+    }
+}
+
+// The plug-in's own state XML inside what a host saves for it: the VST3
+// component state, or the LV2 state string.
+std::unique_ptr<juce::XmlElement> pluginStateXml (juce::AudioPluginInstance& instance, Format format)
+{
+    juce::MemoryBlock hostState;
+    instance.getStateInformation (hostState);
+    juce::MemoryBlock chunk;
+
+    if (format == Format::vst3)
+    {
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+        if (xml == nullptr || !chunk.fromBase64Encoding (xml->getChildElementAllSubText ("IComponent", {})))
+            return {};
+    }
+    else
+    {
+        // A Turtle text whose state string is a quoted literal after its key.
+        const auto turtle = hostState.toString();
+        const auto literal = turtle.fromFirstOccurrenceOf ("StateString>", false, false)
+                                 .fromFirstOccurrenceOf ("\"", false, false)
+                                 .upToFirstOccurrenceOf ("\"", false, false);
+        if (!chunk.fromBase64Encoding (literal))
+            return {};
+    }
+
+    return parseUntrustedXmlFromBinary (chunk.getData(), (int) chunk.getSize());
+}
+
+// A stored value of the current program's active channel, as text.
+juce::String currentStoredText (const juce::XmlElement& state, int parameterIndex)
+{
+    const auto* properties = state.getChildByName ("Properties");
+    const auto* program = properties->getChildElement (properties->getIntAttribute ("activePreset"));
+    const auto* channel = program->getChildElement (program->getIntAttribute ("activeChannel"));
+    return channel->getChildElement (parameterIndex)->getAllSubText();
+}
+
+// A host's program menu: twelve programs named after their preset files. Each
+// program keeps what was set in it: a change through the host brings back
+// that program's values in the plug-in (and, in LV2, to the host's view).
+TEST_P (Host, ProgramsAndTheirNames)
+{
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (sampleRate, blockSize);
+
+    ASSERT_EQ (instance->getNumPrograms(), KlavorDroviaAudioProcessor::numPrograms);
+    for (int i = 0; i < instance->getNumPrograms(); ++i)
+        EXPECT_EQ (instance->getProgramName (i), "Distortion") << i;
+
+    auto* gain = ownParameters (*instance)[gainIndex];
+    const auto gainIn = [] (int program) { return 0.1f + 0.05f * (float) program; };
+    const auto change = [&] (int program)
+    {
+        instance->setCurrentProgram (program);
+        render (*instance, 2);
+        pumpMessages();
+    };
+
+    for (int program = 0; program < instance->getNumPrograms(); ++program)
+    {
+        change (program);
+        gain->setValueNotifyingHost (gainIn (program));
+        render (*instance, 2);
+        pumpMessages();
+    }
+
+    for (const int program : { 3, 0, 11, 7 })
+    {
+        SCOPED_TRACE (program);
+        change (program);
+        EXPECT_EQ (instance->getCurrentProgram(), program);
+
+        const auto state = pluginStateXml (*instance, GetParam());
+        ASSERT_NE (state, nullptr);
+        EXPECT_EQ (currentStoredText (*state, gainIndex), juce::String (gainIn (program), 5, false));
+
+        // JUCE's VST3 wrapper tells the host nothing of a program change the host made.
+        if (GetParam() == Format::lv2)
+        {
+            EXPECT_NEAR (gain->getValue(), gainIn (program), 1.0e-5f);
+        }
+    }
+}
+
 TEST (HostVst3, MonoAudioMatchesTheProcessor)
 {
     juce::ScopedJuceInitialiser_GUI juce;
@@ -267,6 +389,56 @@ TEST (HostVst3, MonoAudioMatchesTheProcessor)
     ASSERT_TRUE (instance->setBusesLayout (mono));
 
     EXPECT_EQ (largestDifferenceFromProcessor (*instance), 0.0f);
+}
+
+// An offline render as a host makes it: the plug-in has played in real time
+// for a while (a different while each time), then the host switches to
+// offline processing, prepares it again and renders as fast as it can. The
+// renders are the same to the bit. (JUCE's LV2 host makes a new instance at
+// every preparation, so the LV2's renders are checked on lilv instead.)
+TEST (HostVst3, OfflineRendersRepeatWhateverCameBefore)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    PluginHost::Loader loader;
+
+    const auto renderAfter = [&] (int playedBlocks)
+    {
+        juce::String error;
+        auto instance = loader.load (Format::vst3, sampleRate, blockSize, error);
+        EXPECT_NE (instance, nullptr) << error;
+        if (instance == nullptr)
+            return juce::AudioBuffer<float>();
+
+        instance->prepareToPlay (sampleRate, blockSize);
+        applyKnobs (*instance);
+        juce::AudioBuffer<float> block (2, blockSize);
+        juce::MidiBuffer midi;
+        for (int b = 0; b < playedBlocks; ++b)
+        {
+            fillTestSignal (block, b * blockSize);
+            instance->processBlock (block, midi);
+        }
+
+        instance->releaseResources();
+        instance->setNonRealtime (true);
+        instance->prepareToPlay (sampleRate, blockSize);
+        return render (*instance, 2);
+    };
+
+    const auto first = renderAfter (3);
+    EXPECT_GT (first.getMagnitude (0, first.getNumSamples()), 0.05f);
+
+    for (const int playedBlocks : { 3, 40, 0 })
+    {
+        SCOPED_TRACE (playedBlocks);
+        const auto again = renderAfter (playedBlocks);
+        ASSERT_EQ (again.getNumSamples(), first.getNumSamples());
+        int differing = 0;
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < first.getNumSamples(); ++i)
+                differing += again.getSample (channel, i) != first.getSample (channel, i) ? 1 : 0;
+        EXPECT_EQ (differing, 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, Host, ::testing::Values (Format::vst3, Format::lv2),

@@ -163,3 +163,33 @@ TEST_F (Parameters, DiscreteValuesMapToTheirChoices)
         EXPECT_EQ (oversampling.toXmlText (stored), juce::String (choice));
     }
 }
+
+TEST_F (Parameters, BoolIsWrittenOnOnlyWhereTheParameterIsOn)
+{
+    struct Case
+    {
+        float stored;
+        const char* text;
+    };
+
+    // JUCE's bool parameter is on from 0.5: an automation value below that is off.
+    const Case cases[] = { { 0.0f, "false" }, { 0.3f, "false" }, { 0.49999f, "false" },
+                           { 0.5f, "true" },  { 0.7f, "true" },  { 1.0f, "true" } };
+    const auto& info = *processor_.parameterInfos_.getUnchecked (onBypassIndex);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.stored);
+        EXPECT_EQ (info.toXmlText (c.stored), c.text);
+
+        // Saved and reopened, the effect is in the state it was in.
+        processor_.onBypassParam_->setValueNotifyingHost (c.stored);
+        const bool wasOn = processor_.onBypassParam_->get();
+        juce::MemoryBlock chunk;
+        processor_.getStateInformation (chunk);
+
+        KlavorDroviaAudioProcessor reopened;
+        reopened.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        EXPECT_EQ (reopened.onBypassParam_->get(), wasOn);
+    }
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -11,6 +12,14 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
+
+// Every round of the thread storm re-prepares the preamp several times, which
+// a sanitized build runs many times slower.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr int stormRounds = 8;
+#else
+constexpr int stormRounds = 40;
+#endif
 
 using Layout = juce::AudioProcessor::BusesLayout;
 
@@ -54,9 +63,14 @@ void prepareLikeProcessor (OrvoPreamp& preamp, const juce::AudioProcessor& proce
 // Counts what the host would be told.
 struct HostListener : juce::AudioProcessorListener
 {
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { changed.add (index); }
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+    {
+        changed.add (index);
+        values.set (index, value);
+    }
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
     juce::Array<int> changed;
+    juce::Array<float> values;
 };
 
 class Processor : public ::testing::Test
@@ -253,6 +267,54 @@ TEST_F (Processor, PrepareTracksBlockSizes)
     }
 }
 
+// Hosts may re-prepare with a longer block, or hand over a longer block than
+// announced. Each preparation readies the preamp for the new size from scratch
+// (the buffers grow with it), and a longer block is processed in full.
+TEST_F (Processor, LongerBlocksAfterPreparation)
+{
+    struct Step
+    {
+        int prepared, sent, expectedMax;
+    };
+
+    const Step steps[] = { { 256, 256, 256 },
+                           { 1024, 1024, 1024 },
+                           { 512, 2048, 1024 },
+                           { 4096, 4096, 4096 },
+                           { 64, 1000, 4096 } };
+    juce::MidiBuffer midi;
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (juce::String (step.prepared) + " then " + juce::String (step.sent));
+        processor_.prepareToPlay (sampleRate, step.prepared);
+        EXPECT_EQ (processor_.maxBlockSize_, step.expectedMax);
+        EXPECT_EQ (processor_.preamp_.getBlockSize(), step.prepared);
+
+        OrvoPreamp reference;
+        reference.setSampleRate ((float) sampleRate);
+        reference.setBlockSize (step.prepared, true);
+        reference.initialise();
+        for (int i = 0; i < numParameters; ++i)
+            reference.setParameter (i, processor_.getParameters()[i]->getValue());
+        reference.applyAllParameters();
+
+        for (int block = 0; block < 3; ++block)
+        {
+            juce::AudioBuffer<float> buffer (2, step.sent);
+            fillTestSignal (buffer, block * step.sent);
+            juce::AudioBuffer<float> expected (buffer);
+            processor_.processBlock (buffer, midi);
+            reference.processStereo (expected.getWritePointer (0), expected.getWritePointer (1), step.sent);
+
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < step.sent; ++i)
+                    ASSERT_EQ (buffer.getSample (channel, i), expected.getSample (channel, i)) << i;
+            EXPECT_GT (buffer.getRMSLevel (0, step.sent - 64, 64), 0.0f);
+        }
+    }
+}
+
 TEST_F (Processor, BeforePreparationOnlyUnpairedOutputsAreCleared)
 {
     juce::AudioBuffer<float> buffer (2, blockSize);
@@ -414,6 +476,54 @@ TEST_F (Processor, ChangesAfterPreparationReachThePreamp)
     EXPECT_TRUE (processor_.preampInSync_);
 }
 
+// JUCE's LV2 wrapper tells the host a value only when it changes, so the LV2
+// build tells every value after preparation and activation; a VST3 or AAX
+// host would take the same calls for the user's edits.
+TEST (ProcessorAnnouncement, OnlyTheLv2BuildAnnouncesItsValues)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    struct Case
+    {
+        juce::AudioProcessor::WrapperType format;
+        int announced;
+    };
+
+    const Case cases[] = {
+        { juce::AudioProcessor::wrapperType_LV2, numParameters },
+        { juce::AudioProcessor::wrapperType_VST3, 0 },
+        { juce::AudioProcessor::wrapperType_AAX, 0 },
+        { juce::AudioProcessor::wrapperType_Standalone, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::AudioProcessor::getWrapperTypeDescription (c.format));
+        juce::AudioProcessor::setTypeOfNextNewPlugin (c.format);
+        KlavorDroviaAudioProcessor processor;
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        processor.gainParam_->setValueNotifyingHost (0.8f);
+        processor.parametersChanged_ = false;
+        processor.presetCheckPending_ = false;
+
+        HostListener host;
+        processor.addListener (&host);
+        processor.prepareToPlay (sampleRate, blockSize);
+        processor.activateLv2Instance();
+        processor.removeListener (&host);
+
+        ASSERT_EQ (host.changed.size(), 2 * c.announced);
+        for (int i = 0; i < host.changed.size(); ++i)
+            EXPECT_EQ (host.changed[i], i % numParameters);
+        EXPECT_FLOAT_EQ (host.values[gainIndex], c.announced > 0 ? 0.8f : 0.0f);
+
+        // The announcement is no change to the processor itself.
+        EXPECT_FALSE (processor.parametersChanged_);
+        EXPECT_FALSE (processor.presetCheckPending_);
+        EXPECT_FLOAT_EQ (processor.gainParam_->get(), 0.8f);
+    }
+}
+
 TEST_F (Processor, EditorIsCreated)
 {
     EXPECT_TRUE (processor_.hasEditor());
@@ -422,72 +532,130 @@ TEST_F (Processor, EditorIsCreated)
     EXPECT_EQ (&editor->processor, &processor_);
 }
 
-// The threads of a host at once: blocks on the audio thread (under the
-// callback lock, as the format wrappers hold it), knob automation on another,
-// and the message thread reading and writing the state. First the message
-// thread only reads while automation runs; then it makes wholesale changes
-// while audio runs.
-TEST_F (Processor, ConcurrentAutomationProgramChangesAndState)
+// The threads of a host at once, overlapping: blocks on the audio thread
+// (under the callback lock, as the format wrappers hold it) with automation
+// delivered there too, automation of every parameter on a thread of its own,
+// and the message thread changing programs, restoring states, loading presets
+// and letting the preamp's timer run. The output stays finite and bounded;
+// once the storm stops, a restored state sounds exactly as it does in a
+// processor that never saw the storm.
+TEST_F (Processor, AutomationProgramChangesStatesAndPresetsAtOnce)
 {
     processor_.prepareToPlay (sampleRate, blockSize);
+
+    KlavorDroviaAudioProcessor source;
+    for (int program = 0; program < KlavorDroviaAudioProcessor::numPrograms; ++program)
+    {
+        source.setCurrentProgram (program);
+        source.gainParam_->setValueNotifyingHost (0.05f * (float) program);
+        source.boostOffOnParam_->setValueNotifyingHost (program % 2 == 0 ? 1.0f : 0.0f);
+        source.oversamplingParam_->setValueNotifyingHost ((float) (program % 2) / 3.0f);
+    }
+    source.setCurrentProgram (5);
+    juce::MemoryBlock sourceState;
+    source.getStateInformation (sourceState);
+    const auto preset = source.createStateXml (true);
+
+    // Any parameter to any value; the oversampling choice to 1x or 2x only: the
+    // higher factors add nothing to the threads' overlap but time.
+    const auto automate = [this] (juce::Random& random)
+    {
+        const int index = random.nextInt (numParameters);
+        const float value = random.nextFloat();
+        processor_.setParameterNotifyingHost (index, index == oversamplingIndex ? 0.5f * value : value);
+    };
+
+    constexpr float bound = 8.0f;
     std::atomic<bool> playing{ true };
     std::atomic<bool> automating{ true };
     std::atomic<bool> finite{ true };
+    std::atomic<float> peak{ 0.0f };
+    std::atomic<int> blocks{ 0 };
 
     std::thread audio (
         [&]
         {
             juce::AudioBuffer<float> buffer (2, blockSize);
             juce::MidiBuffer midi;
+            juce::Random random (3);
             for (int block = 0; playing; ++block)
             {
                 fillTestSignal (buffer, block * blockSize);
-                const juce::ScopedLock lock (processor_.getCallbackLock());
-                processor_.processBlock (buffer, midi);
+                {
+                    const juce::ScopedLock lock (processor_.getCallbackLock());
+                    // Formats hand automation over inside their process call.
+                    if (block % 3 == 0)
+                        automate (random);
+                    processor_.processBlock (buffer, midi);
+                }
                 for (int channel = 0; channel < 2; ++channel)
                     for (int i = 0; i < blockSize; ++i)
-                        if (!std::isfinite (buffer.getSample (channel, i)))
+                    {
+                        const float sample = buffer.getSample (channel, i);
+                        if (!std::isfinite (sample))
                             finite = false;
+                        else if (std::abs (sample) > peak)
+                            peak = std::abs (sample);
+                    }
+                ++blocks;
+                // A host's callbacks come one period apart; the lock is free in between.
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
             }
         });
 
     std::thread automation (
         [&]
         {
-            // Knobs only: the chain and oversampling switches belong to the preamp's own tests.
-            const int knobs[] = { inputVolIndex, boostLevelIndex, edgeIndex,  gainIndex,
-                                  lowIndex,      highIndex,       levelIndex, dryWetIndex };
             juce::Random random (7);
             while (automating)
             {
-                processor_.setParameterNotifyingHost (knobs[random.nextInt (8)], random.nextFloat());
-                std::this_thread::yield();
+                automate (random);
+                std::this_thread::sleep_for (std::chrono::microseconds (20));
             }
         });
 
     juce::MemoryBlock state;
-    const auto preset = processor_.createStateXml (true);
-    for (int round = 0; round < 200; ++round)
+    for (int round = 0; round < stormRounds; ++round)
     {
-        processor_.getStateInformation (state);
+        processor_.programs_[round % 12].activeChannel = round % 2;
+        processor_.setCurrentProgram (round % 12);
+        processor_.loadStateXml (&preset, true);
         (void) processor_.differsFromPreset (&preset);
-        (void) processor_.getStoredParameterValue (gainIndex);
-        (void) processor_.getProgramName (0);
-        processor_.copyChannelValues (0, 1);
+        processor_.getStateInformation (state);
+        processor_.setStateInformation (round % 4 == 0 ? sourceState.getData() : state.getData(),
+                                        (int) (round % 4 == 0 ? sourceState.getSize() : state.getSize()));
+        processor_.copyChannelValues (round % 2, 1 - round % 2);
+        (void) processor_.getProgramName (round % 12);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     }
 
     automating = false;
     automation.join();
-
-    for (int round = 0; round < 30; ++round)
-    {
-        processor_.programs_[round % 12].activeChannel = round % 2;
-        processor_.setCurrentProgram (round % 12);
-        processor_.getStateInformation (state);
-        processor_.setStateInformation (state.getData(), (int) state.getSize());
-    }
-
     playing = false;
     audio.join();
+
+    EXPECT_GT (blocks.load(), stormRounds);
     EXPECT_TRUE (finite);
+    EXPECT_LT (peak.load(), bound);
+
+    // After the storm: the source's state, against a processor that never saw it.
+    processor_.setStateInformation (sourceState.getData(), (int) sourceState.getSize());
+    KlavorDroviaAudioProcessor reference;
+    reference.prepareToPlay (sampleRate, blockSize);
+    reference.setStateInformation (sourceState.getData(), (int) sourceState.getSize());
+
+    juce::MidiBuffer midi;
+    for (int block = 0; block < 40; ++block)
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        fillTestSignal (buffer, block * blockSize);
+        juce::AudioBuffer<float> expected (buffer);
+        processor_.processBlock (buffer, midi);
+        reference.processBlock (expected, midi);
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < blockSize; ++i)
+                ASSERT_EQ (buffer.getSample (channel, i), expected.getSample (channel, i))
+                    << "block " << block << " channel " << channel << " sample " << i;
+    }
 }

@@ -312,9 +312,11 @@ TEST_F (StateXml, DiffersFromPresetAtTheEdge)
         { "KDRV_000100", "1", boostOffOnIndex, 0.99999905f, false },
         { "KDRV_000100", "0", boostOffOnIndex, 0.99999905f, true },
         { "KDRV_000810", "3", oversamplingIndex, 3.0f / 3.00000095f, false },
-        // The bool: any stored value above 0 counts as on.
-        { "KDRV_000000", "true", onBypassIndex, 0.3f, false },
-        { "KDRV_000000", "false", onBypassIndex, 0.3f, true },
+        // The bool: a stored value counts as on from 0.5, as the parameter reads it.
+        { "KDRV_000000", "true", onBypassIndex, 0.3f, true },
+        { "KDRV_000000", "false", onBypassIndex, 0.3f, false },
+        { "KDRV_000000", "true", onBypassIndex, 0.5f, false },
+        { "KDRV_000000", "false", onBypassIndex, 0.7f, true },
         { "KDRV_000000", "TRUE", onBypassIndex, 0.0f, false },
     };
 
@@ -330,6 +332,38 @@ TEST_F (StateXml, DiffersFromPresetAtTheEdge)
     EXPECT_FALSE (processor_.differsFromPreset (nullptr));
     const auto other = parse ("<otherPatch><Properties>" + value ("KDRV_000400", "0.1") + "</Properties></otherPatch>");
     EXPECT_FALSE (processor_.differsFromPreset (other.get()));
+}
+
+TEST_F (StateXml, PresetIsUnmodifiedRightAfterLoading)
+{
+    struct Case
+    {
+        const char* id;
+        const char* text;
+        int index;
+        float changedTo;
+    };
+
+    // Texts that loading keeps within range or reads as 0.
+    const Case cases[] = {
+        { "KDRV_000400", "7", gainIndex, 0.5f },          { "KDRV_000400", "1.5", gainIndex, 0.5f },
+        { "KDRV_000400", "-0.5", gainIndex, 0.5f },       { "KDRV_000400", "nan", gainIndex, 0.5f },
+        { "KDRV_000400", "soft", gainIndex, 0.5f },       { "KDRV_000810", "9", oversamplingIndex, 0.0f },
+        { "KDRV_000810", "-2", oversamplingIndex, 1.0f }, { "KDRV_000100", "1", boostOffOnIndex, 0.0f },
+        { "KDRV_000000", "yes", onBypassIndex, 1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.id) + " " + c.text);
+        KlavorDroviaAudioProcessor p;
+        const auto xml = parse (ourPreset (value (c.id, c.text)));
+        ASSERT_EQ (p.loadStateXml (xml.get(), true), KlavorDroviaAudioProcessor::presetLoaded);
+        EXPECT_FALSE (p.differsFromPreset (xml.get()));
+
+        p.setParameterNotifyingHost (c.index, c.changedTo);
+        EXPECT_TRUE (p.differsFromPreset (xml.get()));
+    }
 }
 
 TEST_F (StateXml, FullStateReadAsPresetAppliesNothing)

@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
+#include <memory>
+
+#include <pthread.h>
 
 namespace
 {
@@ -23,15 +27,39 @@ std::unique_ptr<juce::XmlElement> parseText (const juce::String& text)
     return parseUntrustedXml (text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
-juce::String nested (int depth)
+// Built whole: appending tag by tag measures the string each time, which
+// takes minutes under a sanitizer at these depths.
+juce::String nested (int depth, bool closed = true)
 {
-    juce::String text;
-    text.preallocateBytes ((size_t) depth * 8);
-    for (int i = 0; i < depth; ++i)
-        text << "<a>";
-    for (int i = 0; i < depth; ++i)
-        text << "</a>";
-    return text;
+    return juce::String::repeatedString ("<a>", depth) + (closed ? juce::String::repeatedString ("</a>", depth) : "");
+}
+
+int depthOf (const juce::String& text) { return measureXmlDepth (text.toRawUTF8(), text.getNumBytesAsUTF8(), 1 << 30); }
+
+// Runs f on a thread with a small stack, as some hosts restore state on, so
+// that deep recursion crashes here instead of passing on the main thread's
+// large stack.
+constexpr std::size_t smallStack = 256 * 1024;
+
+void runOnSmallStack (const std::function<void()>& f)
+{
+    pthread_attr_t attributes;
+    ASSERT_EQ (pthread_attr_init (&attributes), 0);
+    ASSERT_EQ (pthread_attr_setstacksize (&attributes, smallStack), 0);
+    pthread_t thread;
+    auto* call = new std::function<void()> (f);
+    const int started = pthread_create (
+        &thread, &attributes,
+        [] (void* arg) -> void*
+        {
+            std::unique_ptr<std::function<void()>> g (static_cast<std::function<void()>*> (arg));
+            (*g)();
+            return nullptr;
+        },
+        call);
+    pthread_attr_destroy (&attributes);
+    ASSERT_EQ (started, 0);
+    pthread_join (thread, nullptr);
 }
 } // namespace
 
@@ -45,8 +73,67 @@ TEST (UntrustedXml, AcceptsOrdinaryXml)
     // Parsing stops at a zero byte, as JUCE's strings do.
     const char withZero[] = "<root/>\0<garbage";
     EXPECT_NE (parseUntrustedXml (withZero, sizeof (withZero)), nullptr);
+}
 
-    EXPECT_NE (parseText (nested (maxXmlMarkup / 2)), nullptr);
+TEST (UntrustedXml, NestingDepthIsLimitedOnASmallStack)
+{
+    struct Case
+    {
+        const char* name;
+        juce::String text;
+        int depth;
+        bool parsed;
+    };
+
+    // Opening tags without their ends still take the parser one level deeper each.
+    const Case cases[] = {
+        { "closed at the limit", nested (maxXmlDepth), maxXmlDepth, true },
+        { "closed past the limit", nested (maxXmlDepth + 1), maxXmlDepth + 1, false },
+        { "1,000 closed", nested (1000), 1000, false },
+        { "open at the limit", nested (maxXmlDepth, false), maxXmlDepth, false },
+        { "open past the limit", nested (maxXmlDepth + 1, false), maxXmlDepth + 1, false },
+        { "4,090 open", nested (4090, false), 4090, false },
+        { "open inside a closed root", "<r>" + nested (maxXmlDepth, false) + "</r>", maxXmlDepth + 1, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EXPECT_EQ (depthOf (c.text), c.depth);
+
+        bool parsed = false;
+        runOnSmallStack ([&] { parsed = parseText (c.text) != nullptr; });
+        EXPECT_EQ (parsed, c.parsed);
+    }
+}
+
+TEST (UntrustedXml, DepthCountsElementsOnly)
+{
+    struct Case
+    {
+        const char* text;
+        int depth;
+    };
+
+    const Case cases[] = {
+        { "<a/><b x='1'/><c></c>", 1 },
+        { "<a><b/><b y=\"2\" /></a>", 2 },
+        // Markup inside comments, CDATA and quoted values is text.
+        { "<a x=\"<b><c>\" y='<d>'><!-- <e><f> --><![CDATA[<g><h>]]></a>", 1 },
+        { "<?xml version=\"1.0\"?><a><b><c/></b></a>", 3 },
+        { "</a></a><a><b>", 2 },
+        { "< a><b/ >", 2 },
+        { "text only", 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        EXPECT_EQ (depthOf (c.text), c.depth);
+    }
+
+    // Counting stops just past the given depth.
+    EXPECT_EQ (measureXmlDepth (nested (100).toRawUTF8(), 700, 5), 6);
 }
 
 TEST (UntrustedXml, RefusesWhatCouldExhaustTheParser)
@@ -59,7 +146,7 @@ TEST (UntrustedXml, RefusesWhatCouldExhaustTheParser)
 
     const Case cases[] = {
         { "deep nesting", nested (100000) },
-        { "just over the markup limit", nested (maxXmlMarkup / 2 + 1) },
+        { "just over the markup limit", "<r>" + juce::String::repeatedString ("<a/>", maxXmlMarkup) + "</r>" },
         { "self-referencing entity", "<!DOCTYPE r [<!ENTITY a \"&a;\">]><r>&a;</r>" },
         { "doctype later on", "<r><!DOCTYPE x></r>" },
         // JUCE's parser never returns from this one.
@@ -109,16 +196,25 @@ TEST (UntrustedXml, HostileChunkLeavesTheProcessorAlone)
     processor.gainParam_->setValueNotifyingHost (0.3f);
     const auto before = processor.createStateXml (false).toString();
 
-    const auto chunk = binaryChunk ("<varnekPatch>" + nested (200000) + "</varnekPatch>");
-    processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    for (const auto& hostile : { nested (200000), nested (4090, false) })
+    {
+        const auto chunk = binaryChunk ("<varnekPatch>" + hostile + "</varnekPatch>");
+        runOnSmallStack ([&] { processor.setStateInformation (chunk.getData(), (int) chunk.getSize()); });
 
-    EXPECT_EQ (processor.lastLoadedState_, nullptr);
-    EXPECT_EQ (processor.createStateXml (false).toString(), before);
+        EXPECT_EQ (processor.lastLoadedState_, nullptr);
+        EXPECT_EQ (processor.createStateXml (false).toString(), before);
+    }
 
-    // The product's own state is far below the limit.
+    // The product's own state is far below the limits, and restores on a small stack.
     juce::MemoryBlock own;
     processor.getStateInformation (own);
     EXPECT_LT (own.toString().retainCharacters ("<").length(), maxXmlMarkup / 4);
+    EXPECT_LT (depthOf (processor.createStateXml (false).toString()), maxXmlDepth / 4);
+
+    KlavorDroviaAudioProcessor restored;
+    runOnSmallStack ([&] { restored.setStateInformation (own.getData(), (int) own.getSize()); });
+    ASSERT_NE (restored.lastLoadedState_, nullptr);
+    EXPECT_EQ (restored.createStateXml (false).toString(), before);
 }
 
 TEST (UntrustedXml, IntegersSaturate)

@@ -32,11 +32,15 @@ TEST (About, FoldersOnLinux)
 
 TEST (About, CreditsAndNotices)
 {
-    ASSERT_EQ (pluginFormatCredits.size(), 7);
-    EXPECT_TRUE (pluginFormatCredits[0].isEmpty());
-    EXPECT_EQ (pluginFormatCredits[1], "VST by Steinberg Media Technologies, GmbH.");
-    EXPECT_EQ (pluginFormatCredits[3], "AU by Apple Computer, Inc.");
-    EXPECT_EQ (pluginFormatCredits[6], "AAX by Avid Technology, Inc.");
+    // Indexed like JUCE's wrapper types, undefined to AAX.
+    const juce::StringArray credits{ "",
+                                     "VST by Steinberg Media Technologies, GmbH.",
+                                     "VST3 by Steinberg Media Technologies, GmbH.",
+                                     "AU by Apple Computer, Inc.",
+                                     "AUv3 by Apple Computer, Inc.",
+                                     "RTAS by Avid Technology, Inc.",
+                                     "AAX by Avid Technology, Inc." };
+    EXPECT_EQ (pluginFormatCredits, credits);
 
     EXPECT_EQ (fftLibraryCredit, juce::String ("FFTReal by ") + BuildSettings::fftLibraryAuthor);
     EXPECT_GT (juce::String (BuildSettings::fftLibraryAuthor).length(), 0);

@@ -14,11 +14,9 @@ namespace
 {
 TEST (SharedResources, ValueEntryCharacterSets)
 {
-    EXPECT_EQ (digitCharacters.length(), 11);
-    EXPECT_TRUE (digitCharacters.endsWith ("90"));
-    EXPECT_TRUE (digitCharacters.containsOnly ("0123456789"));
-    EXPECT_EQ (numberEntryCharacters, digitCharacters + "-.");
-    EXPECT_EQ (numberEntryCharacters.length(), 13);
+    // Eleven characters: the digits, then a second zero.
+    EXPECT_EQ (digitCharacters, "01234567890");
+    EXPECT_EQ (numberEntryCharacters, "01234567890-.");
 }
 
 TEST (SharedResources, ColoursReadersRelyOn)
