@@ -83,6 +83,10 @@ public:
     bool defaultsCopied_ = false;
     int defaultWidth_ = baseWidth;
     int defaultHeight_ = baseHeight;
+    // The settings this editor changed since it read the settings file
+    // (Varnek::SettingsField bits): only these are written back, so two open
+    // editors do not undo each other's.
+    int changedSettings_ = 0;
     bool firstLayout_ = true;
     std::unique_ptr<EffectContainer> effectContainer_;
     std::unique_ptr<Varnek4StateButton3PDT> onSwitch_;
