@@ -84,4 +84,45 @@ inline juce::MouseEvent mouseEvent (juce::Component& component, juce::Point<floa
                              juce::MouseInputSource::defaultTiltY, &component, &component, now, downPosition, now, 1,
                              dragged);
 }
+
+// Shows a component in a window of its own and puts the real pointer over a
+// point of it, as the user's mouse would: JUCE asks the display where the
+// pointer is, so isMouseOver holds only then. Takes the window away again.
+class PointerOver
+{
+public:
+    PointerOver (juce::Component& component, juce::Point<int> screenPosition)
+        : component_ (component)
+    {
+        component_.setTopLeftPosition (screenPosition);
+        component_.addToDesktop (0);
+        component_.setVisible (true);
+    }
+
+    ~PointerOver()
+    {
+        moveTo ({ -1000, -1000 }, false);
+        component_.removeFromDesktop();
+    }
+
+    // Moves the pointer to a point of the component, with the left button
+    // held down or not.
+    void moveTo (juce::Point<int> local, bool buttonDown)
+    {
+        auto* peer = component_.getPeer();
+        if (peer == nullptr)
+            return;
+
+        juce::Desktop::setMousePosition (component_.localPointToGlobal (local));
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, local.toFloat(),
+                                buttonDown ? juce::ModifierKeys::leftButtonModifier : juce::ModifierKeys(),
+                                juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                juce::Time::currentTimeMillis());
+    }
+
+private:
+    juce::Component& component_;
+
+    JUCE_DECLARE_NON_COPYABLE (PointerOver)
+};
 } // namespace klavortest
