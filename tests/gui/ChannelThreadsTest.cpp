@@ -1,0 +1,127 @@
+// The channel switch and the copy on the message thread while a host plays
+// and automates: no data race (run under ThreadSanitizer), no NaN, and no
+// allocation on the audio thread.
+#include "gui/TopPanel.h"
+#include "plugin/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+#include <thread>
+
+// The replacements pair malloc with free; GCC cannot see that.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
+
+namespace
+{
+thread_local bool countAllocations = false;
+std::atomic<int> allocationsSeen{ 0 };
+} // namespace
+
+void* operator new (std::size_t size)
+{
+    if (countAllocations)
+        allocationsSeen.fetch_add (1, std::memory_order_relaxed);
+    if (void* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* operator new[] (std::size_t size) { return operator new (size); }
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+using TopPanel = Varnek::Klavor::Panel::Top<KlavorDroviaAudioProcessor, juce::Component>;
+
+TEST (ChannelThreads, SwitchesAndCopiesWhileAudioRunsAndAHostAutomates)
+{
+    KlavorDroviaAudioProcessor processor;
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    // Channel B drives harder than A, so every switch changes the sound.
+    for (int i = 0; i < numParameters; ++i)
+        processor.programs_[0].values[1][i] = processor.programs_[0].values[0][i].load();
+    processor.programs_[0].values[1][gainIndex] = 0.9f;
+    processor.programs_[0].values[1][levelIndex] = 0.3f;
+
+    juce::Component editor;
+    TopPanel top (&processor, &editor, { true, false, 650, 530 });
+    auto& page = *top.channelPage_;
+
+    std::atomic<bool> playing{ true };
+    std::atomic<bool> automating{ true };
+    std::atomic<bool> finite{ true };
+    std::atomic<int> blocks{ 0 };
+
+    std::thread audio (
+        [&]
+        {
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            juce::MidiBuffer midi;
+            for (int block = 0; playing; ++block)
+            {
+                for (int channel = 0; channel < 2; ++channel)
+                    for (int i = 0; i < blockSize; ++i)
+                        buffer.setSample (channel, i, 0.5f * std::sin (0.05f * (float) (block * blockSize + i)));
+
+                {
+                    // As the plug-in wrappers call it.
+                    const juce::ScopedLock lock (processor.getCallbackLock());
+                    countAllocations = true;
+                    processor.processBlock (buffer, midi);
+                    countAllocations = false;
+                }
+
+                for (int channel = 0; channel < 2; ++channel)
+                    for (int i = 0; i < blockSize; ++i)
+                        if (!std::isfinite (buffer.getSample (channel, i)))
+                            finite = false;
+                ++blocks;
+            }
+        });
+
+    std::thread automation (
+        [&]
+        {
+            const int knobs[] = { inputVolIndex, boostLevelIndex, edgeIndex,  gainIndex,
+                                  lowIndex,      highIndex,       levelIndex, dryWetIndex };
+            juce::Random random (11);
+            while (automating)
+            {
+                processor.setParameterNotifyingHost (knobs[random.nextInt (8)], random.nextFloat());
+                std::this_thread::yield();
+            }
+        });
+
+    for (int round = 0; round < 16; ++round)
+    {
+        top.setActiveChannel (round % 2);
+        page.copyButton_->onClick();
+        (void) processor.getStoredParameterValue (gainIndex);
+        std::this_thread::yield();
+    }
+
+    automating = false;
+    automation.join();
+    playing = false;
+    audio.join();
+
+    EXPECT_TRUE (finite);
+    EXPECT_EQ (allocationsSeen.load(), 0);
+    EXPECT_GT (blocks.load(), 0);
+    EXPECT_FALSE (processor.isSuspended());
+    EXPECT_TRUE (processor.preampInSync_);
+}
+} // namespace
