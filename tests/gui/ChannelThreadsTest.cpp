@@ -3,40 +3,13 @@
 // allocation on the audio thread.
 #include "gui/TopPanel.h"
 #include "plugin/PluginProcessor.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cmath>
-#include <cstdlib>
-#include <new>
 #include <thread>
-
-// The replacements pair malloc with free; GCC cannot see that.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-namespace
-{
-thread_local bool countAllocations = false;
-std::atomic<int> allocationsSeen{ 0 };
-} // namespace
-
-void* operator new (std::size_t size)
-{
-    if (countAllocations)
-        allocationsSeen.fetch_add (1, std::memory_order_relaxed);
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* operator new[] (std::size_t size) { return operator new (size); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 
 namespace
 {
@@ -79,9 +52,9 @@ TEST (ChannelThreads, SwitchesAndCopiesWhileAudioRunsAndAHostAutomates)
                 {
                     // As the plug-in wrappers call it.
                     const juce::ScopedLock lock (processor.getCallbackLock());
-                    countAllocations = true;
+                    klavortest::countAllocationsOnThisThread (true);
                     processor.processBlock (buffer, midi);
-                    countAllocations = false;
+                    klavortest::countAllocationsOnThisThread (false);
                 }
 
                 for (int channel = 0; channel < 2; ++channel)
@@ -119,7 +92,7 @@ TEST (ChannelThreads, SwitchesAndCopiesWhileAudioRunsAndAHostAutomates)
     audio.join();
 
     EXPECT_TRUE (finite);
-    EXPECT_EQ (allocationsSeen.load(), 0);
+    EXPECT_EQ (klavortest::allocationsCounted(), 0);
     EXPECT_GT (blocks.load(), 0);
     EXPECT_FALSE (processor.isSuspended());
     EXPECT_TRUE (processor.preampInSync_);
