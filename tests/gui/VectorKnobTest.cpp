@@ -158,6 +158,21 @@ TEST_F (GuiTest, KnobBodyIsWhiteWhileDragged)
     EXPECT_TRUE (samePixel (bodyColour(), foregroundGrey));
 }
 
+// Under the mouse the body is white; the pointer elsewhere leaves it grey.
+TEST_F (GuiTest, KnobBodyIsWhiteUnderTheMouse)
+{
+    Varnek::Knob knob;
+    knob.setSize (30, 30);
+
+    for (const auto& [pointerAt, colour] : { std::pair (juce::Point<int> (15, 15), juce::Colours::white),
+                                             std::pair (juce::Point<int> (-20, 15), foregroundGrey) })
+    {
+        klavortest::PointerOver pointer (knob, { 200, 200 });
+        pointer.moveTo (pointerAt, false);
+        EXPECT_TRUE (samePixel (snapshot (knob).getPixelAt (19, 15), colour)) << pointerAt.toString();
+    }
+}
+
 // A knob given a text box: typing keeps at most six characters, each a
 // digit, a minus or a point; the wheel over the box does not move the knob.
 TEST_F (GuiTest, KnobValueEntryIsLimited)
