@@ -39,7 +39,7 @@ TEST (PreampRealtime, AudioThreadAllocatesNothing)
     std::thread audio (
         [&]
         {
-            klavortest::countAllocationsOnThisThread (true);
+            klavortest::startCountingAllocations();
             for (int block = 0; block < 400; ++block)
             {
                 for (size_t i = 0; i < left.size(); ++i)
@@ -51,8 +51,8 @@ TEST (PreampRealtime, AudioThreadAllocatesNothing)
                 preamp.processStereo (left.data(), right.data(), block % 7 == 0 ? 2048 : 512);
                 preamp.processMono (left.data(), 300);
             }
-            klavortest::countAllocationsOnThisThread (false);
-            seen = klavortest::allocationsCounted();
+            klavortest::stopCountingAllocations();
+            seen = klavortest::countedAllocations();
         });
     audio.join();
     EXPECT_EQ (seen, 0);

@@ -52,9 +52,9 @@ TEST (ChannelThreads, SwitchesAndCopiesWhileAudioRunsAndAHostAutomates)
                 {
                     // As the plug-in wrappers call it.
                     const juce::ScopedLock lock (processor.getCallbackLock());
-                    klavortest::countAllocationsOnThisThread (true);
+                    klavortest::startCountingAllocations();
                     processor.processBlock (buffer, midi);
-                    klavortest::countAllocationsOnThisThread (false);
+                    klavortest::stopCountingAllocations();
                 }
 
                 for (int channel = 0; channel < 2; ++channel)
@@ -92,7 +92,7 @@ TEST (ChannelThreads, SwitchesAndCopiesWhileAudioRunsAndAHostAutomates)
     audio.join();
 
     EXPECT_TRUE (finite);
-    EXPECT_EQ (klavortest::allocationsCounted(), 0);
+    EXPECT_EQ (klavortest::countedAllocations(), 0);
     EXPECT_GT (blocks.load(), 0);
     EXPECT_FALSE (processor.isSuspended());
     EXPECT_TRUE (processor.preampInSync_);

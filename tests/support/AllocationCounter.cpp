@@ -12,13 +12,20 @@
 namespace
 {
 thread_local bool counting = false;
-std::atomic<int> counted{ 0 };
+std::atomic<int> allocations{ 0 };
 } // namespace
+
+namespace klavortest
+{
+void startCountingAllocations() { counting = true; }
+void stopCountingAllocations() { counting = false; }
+int countedAllocations() { return allocations.load(); }
+} // namespace klavortest
 
 void* operator new (std::size_t size)
 {
     if (counting)
-        counted.fetch_add (1, std::memory_order_relaxed);
+        allocations.fetch_add (1, std::memory_order_relaxed);
     if (void* p = std::malloc (size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
@@ -29,10 +36,3 @@ void operator delete (void* p) noexcept { std::free (p); }
 void operator delete[] (void* p) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
-
-namespace klavortest
-{
-void countAllocationsOnThisThread (bool shouldCount) { counting = shouldCount; }
-
-int allocationsCounted() { return counted.load(); }
-} // namespace klavortest

@@ -1,13 +1,14 @@
 #pragma once
 
-// Counts the allocations made through operator new on the threads that ask
-// for it, so a test can show that audio code allocates nothing. The program
-// links AllocationCounter.cpp, which replaces the global operator new.
+// Counts the heap allocations a thread makes while it says so. Link
+// AllocationCounter.cpp into the test program: it replaces the global
+// operator new for the whole program.
 namespace klavortest
 {
-// Starts or stops counting the calling thread's allocations.
-void countAllocationsOnThisThread (bool shouldCount);
+// Counts the calling thread's allocations from now until stopCountingAllocations.
+void startCountingAllocations();
+void stopCountingAllocations();
 
-// The allocations counted so far, on every thread.
-int allocationsCounted();
+// All allocations counted so far, by every thread that counted.
+int countedAllocations();
 } // namespace klavortest
