@@ -6,8 +6,8 @@
 
 #include <cstdlib>
 
-// Pixel checks on snapshots of the editor's components, and mouse events for
-// calling their handlers directly.
+// Pixel checks on snapshots of the editor's components, and the real pointer
+// over a component.
 namespace klavortest
 {
 // Pixels are stored premultiplied: compare them so, allowing the rounding of
@@ -70,19 +70,6 @@ inline juce::Colour strongestPixel (const juce::Image& image, juce::Rectangle<in
 inline juce::Rectangle<int> around (juce::Point<float> p, int halfSize = 1)
 {
     return { (int) std::floor (p.x) - halfSize, (int) std::floor (p.y) - halfSize, 2 * halfSize + 1, 2 * halfSize + 1 };
-}
-
-// A left-button mouse event on a component, as JUCE hands it to the handlers.
-inline juce::MouseEvent mouseEvent (juce::Component& component, juce::Point<float> position,
-                                    juce::Point<float> downPosition, bool dragged = false,
-                                    juce::ModifierKeys modifiers = juce::ModifierKeys::leftButtonModifier)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, modifiers,
-                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                             juce::MouseInputSource::defaultTiltY, &component, &component, now, downPosition, now, 1,
-                             dragged);
 }
 
 // Shows a component in a window of its own and puts the real pointer over a

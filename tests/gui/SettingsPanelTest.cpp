@@ -4,6 +4,7 @@ namespace
 {
 using klavortest::PanelsTest;
 using klavortest::samePixel;
+using klavortest::mouse::click;
 using Varnek::Klavor::Panel::Settings::dryWetToText;
 using Varnek::Klavor::Panel::Settings::inputGainToText;
 
@@ -84,7 +85,7 @@ TEST_F (PanelsTest, StripKnobsStartFromTheParameters)
 {
     *processor_.inputVolParam_ = 0.3f;
     *processor_.dryWetParam_ = 0.6f;
-    const klavortest::SettingsPanel fresh (&processor_, &host_);
+    const klavortest::SettingsPanel fresh (&processor_, editor_.get());
 
     struct Case
     {
@@ -111,20 +112,13 @@ TEST_F (PanelsTest, StripIsTranslucentBlack)
         EXPECT_TRUE (samePixel (image.getPixelAt (p.x, p.y), juce::Colours::black.withAlpha (0.7f))) << p.toString();
 }
 
-// Only one toggle is on; clicking the one that is on keeps it on and still
-// reports the click.
-TEST_F (PanelsTest, TogglesAreRadioButtons)
+// A click sets the oversampling to the toggle's index and leaves only that
+// toggle lit at once, before the editor's next tick; clicking the toggle that
+// is on keeps it on.
+TEST_F (PanelsTest, OversamplingTogglesSelectOneIndex)
 {
     auto& toggles = strip().oversamplingToggles_;
-    std::vector<int> clicks;
-    for (size_t i = 0; i < toggles.size(); ++i)
-        toggles[i]->button_->onClick = [&clicks, &toggles, i]
-        {
-            if (toggles[i]->button_->getToggleState())
-                clicks.push_back ((int) i);
-        };
-
-    const auto onStates = [&]
+    const auto lit = [&]
     {
         juce::String states;
         for (auto& t : toggles)
@@ -132,13 +126,19 @@ TEST_F (PanelsTest, TogglesAreRadioButtons)
         return states;
     };
 
-    click (*toggles[2]->button_);
-    EXPECT_EQ (onStates(), "0010");
-    click (*toggles[2]->button_);
-    EXPECT_EQ (onStates(), "0010");
-    click (*toggles[0]->button_);
-    EXPECT_EQ (onStates(), "1000");
-    EXPECT_EQ (clicks, (std::vector<int>{ 2, 2, 0 }));
+    ASSERT_EQ (lit(), "1000");
+
+    for (const int index : { 2, 2, 0, 3, 1 })
+    {
+        SCOPED_TRACE (index);
+        click (*toggles[(size_t) index]->button_);
+        EXPECT_EQ (processor_.oversamplingParam_->getIndex(), index);
+        const auto expected =
+            juce::String::repeatedString ("0", index) + "1" + juce::String::repeatedString ("0", 3 - index);
+        EXPECT_EQ (lit(), expected);
+        editor_->timerCallback();
+        EXPECT_EQ (lit(), expected);
+    }
 }
 
 // The bar under the text: orange while on, dark grey while off; the text is

@@ -1,11 +1,13 @@
 #include "tests/gui/PanelsFixture.h"
 
+#include <array>
 #include <vector>
 
 namespace
 {
 using klavortest::PanelsTest;
 using klavortest::samePixel;
+using klavortest::mouse::click;
 
 // Every parameter notification as the host hears it, with whether processing
 // was suspended at that moment.
@@ -76,6 +78,28 @@ float parameterValue (KlavorDroviaAudioProcessor& processor, int index)
     return processor.getParameters()[index]->getValue();
 }
 
+// What the editor's controls show of each parameter, normalised.
+std::array<double, numParameters> shownValues (klavortest::Editor& e)
+{
+    const auto& s = *e.settingsPanel_;
+    int oversampling = 0;
+    for (int i = 0; i < 4; ++i)
+        if (s.oversamplingToggles_[(size_t) i]->button_->getToggleState())
+            oversampling = i;
+
+    return { e.onSwitch_->getToggleState() ? 1.0 : 0.0,
+             s.inputKnob_->getValue(),
+             e.boostSwitch_->getToggleState() ? 1.0 : 0.0,
+             e.boostLevelKnob_->getValue(),
+             e.edgeKnob_->getValue(),
+             e.gainKnob_->getValue(),
+             e.lowKnob_->getValue(),
+             e.highKnob_->getValue(),
+             e.levelKnob_->getValue(),
+             s.dryWetKnob_->getValue(),
+             oversampling / 3.0 };
+}
+
 TEST_F (PanelsTest, TopBarLayout)
 {
     auto& t = top();
@@ -105,14 +129,15 @@ TEST_F (PanelsTest, TopBarLayout)
     EXPECT_EQ (t.channelPage_->channelButtons_[0]->getButtonText(), "A");
     EXPECT_EQ (t.channelPage_->channelButtons_[1]->getButtonText(), "B");
 
-    const klavortest::TopPanel gearless (&processor_, &host_, { false, false, 650, 530 });
+    const klavortest::TopPanel gearless (&processor_, editor_.get(), { false, false, 650, 530 });
     EXPECT_FALSE (gearless.gearButton_->isVisible());
     EXPECT_EQ (gearless.gearButton_->getParentComponent(), &gearless);
 }
 
 // Clicking "B" while A plays: one suspended stretch in which the host hears
-// all eleven values of B, then the preamp holds them all and processing runs.
-// Clicking it again runs the whole switch again.
+// all eleven values of B, then the preamp holds them all, processing runs and
+// the controls show B at the editor's next tick. Clicking it again runs the
+// whole switch again.
 TEST_F (PanelsTest, ChannelSwitchSuspendsOnceAroundEveryNotification)
 {
     fillChannels (processor_);
@@ -148,6 +173,15 @@ TEST_F (PanelsTest, ChannelSwitchSuspendsOnceAroundEveryNotification)
         EXPECT_TRUE (processor_.presetCheckPending_);
         EXPECT_FALSE (processor_.programChanged_);
         EXPECT_TRUE (page.copyButton_->getToggleState());
+
+        if (round == 0)
+        {
+            EXPECT_NE (shownValues (*editor_)[gainIndex], processor_.programs_[0].values[1][gainIndex]);
+        }
+        editor_->timerCallback();
+        const auto shown = shownValues (*editor_);
+        for (int i = 0; i < numParameters; ++i)
+            EXPECT_NEAR (shown[(size_t) i], processor_.programs_[0].values[1][i], 1.0e-3) << "control of " << i;
     }
 
     // And back to A: the copy arrow turns back.

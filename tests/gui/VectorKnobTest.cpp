@@ -1,5 +1,6 @@
 #include "gui/VectorKnob.h"
 #include "resources/SharedResources.h"
+#include "tests/gui/Driving.h"
 #include "tests/gui/GuiChecks.h"
 #include "tests/support/GuiTestEnvironment.h"
 
@@ -147,14 +148,16 @@ TEST_F (GuiTest, KnobBodyIsWhiteWhileDragged)
     EXPECT_EQ (snapshot (knob).getPixelAt (15, 5).getAlpha(), 0);
 
     const juce::Point<float> start (15.0f, 15.0f);
-    knob.mouseDown (klavortest::mouseEvent (knob, start, start));
+    const juce::Point<float> end (15.0f, 5.0f);
+    const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
+    knob.mouseDown (klavortest::mouse::event (knob, start, left, start));
     EXPECT_TRUE (samePixel (bodyColour(), foregroundGrey)) << "a click alone is no drag";
 
-    knob.mouseDrag (klavortest::mouseEvent (knob, { 15.0f, 5.0f }, start, true));
+    knob.mouseDrag (klavortest::mouse::event (knob, end, left, start));
     EXPECT_GT (knob.getValue(), 0.0) << "the drag reaches the slider";
     EXPECT_TRUE (samePixel (bodyColour(), juce::Colours::white));
 
-    knob.mouseUp (klavortest::mouseEvent (knob, { 15.0f, 5.0f }, start, true));
+    knob.mouseUp (klavortest::mouse::event (knob, end, left, start));
     EXPECT_TRUE (samePixel (bodyColour(), foregroundGrey));
 }
 
@@ -215,7 +218,7 @@ TEST_F (GuiTest, KnobValueEntryIsLimited)
 
     const auto before = knob.getValue();
     const juce::MouseWheelDetails wheel{ 0.0f, 0.5f, false, false, false };
-    box->mouseWheelMove (klavortest::mouseEvent (*box, { 5.0f, 5.0f }, { 5.0f, 5.0f }, false, {}), wheel);
+    box->mouseWheelMove (klavortest::mouse::event (*box, { 5.0f, 5.0f }, {}, { 5.0f, 5.0f }), wheel);
     EXPECT_EQ (knob.getValue(), before);
 }
 } // namespace
