@@ -54,13 +54,13 @@ constexpr const char* gearTurned =
 // The maker's mark: a faceted V with a small gem between its arms. Outlined
 // it is three shapes; filled, six facets lit from the right.
 constexpr const char* logoOutlines[] = {
-    "M4,6L10.5,6L15,17.5L15,25Z",
-    "M26,6L19.5,6L15,17.5L15,25Z",
-    "M12.5,6L17.5,6L15,12.5Z",
+    "M5,7L9,7L15,21L15,25Z",
+    "M25,7L21,7L15,21L15,25Z",
+    "M12,7L18,7L15,13Z",
 };
 constexpr const char* logoFacets[] = {
-    "M4,6L10.5,6L15,25Z",    "M10.5,6L15,17.5L15,25Z", "M12.5,6L15,6L15,12.5Z",
-    "M15,6L17.5,6L15,12.5Z", "M19.5,6L15,17.5L15,25Z", "M26,6L19.5,6L15,25Z",
+    "M5,7L9,7L15,25Z",   "M9,7L15,21L15,25Z",  "M12,7L15,7L15,13Z",
+    "M15,7L18,7L15,13Z", "M21,7L15,21L15,25Z", "M25,7L21,7L15,25Z",
 };
 constexpr const char* logoOverShades[] = { "rgb(168,38,35)", "rgb(175,41,36)", "rgb(208,60,40)",
                                            "rgb(208,60,40)", "rgb(223,72,42)", "rgb(240,85,43)" };
