@@ -1,7 +1,7 @@
-// The channel switch and the copy on the message thread while a host plays
-// and automates: no data race (run under ThreadSanitizer), no NaN, and no
-// allocation on the audio thread.
-#include "gui/TopPanel.h"
+// The channel switch and the copy on the message thread, with the editor's
+// ticks between them, while a host plays and automates: no data race (run
+// under ThreadSanitizer), no NaN, and no allocation on the audio thread.
+#include "gui/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
 #include "tests/support/AllocationCounter.h"
 
@@ -16,8 +16,6 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
-using TopPanel = Varnek::Klavor::Panel::Top<KlavorDroviaAudioProcessor, juce::Component>;
-
 TEST (ChannelThreads, SwitchesAndCopiesWhileAudioRunsAndAHostAutomates)
 {
     KlavorDroviaAudioProcessor processor;
@@ -29,8 +27,8 @@ TEST (ChannelThreads, SwitchesAndCopiesWhileAudioRunsAndAHostAutomates)
     processor.programs_[0].values[1][gainIndex] = 0.9f;
     processor.programs_[0].values[1][levelIndex] = 0.3f;
 
-    juce::Component editor;
-    TopPanel top (&processor, &editor, { true, false, 650, 530 });
+    KlavorDroviaAudioProcessorEditor editor (processor);
+    auto& top = *editor.topPanel_;
     auto& page = *top.channelPage_;
 
     std::atomic<bool> playing{ true };
@@ -82,7 +80,7 @@ TEST (ChannelThreads, SwitchesAndCopiesWhileAudioRunsAndAHostAutomates)
     {
         top.setActiveChannel (round % 2);
         page.copyButton_->onClick();
-        (void) processor.getStoredParameterValue (gainIndex);
+        editor.timerCallback();
         std::this_thread::yield();
     }
 
