@@ -1,13 +1,15 @@
 #pragma once
 
+#include "tests/gui/Driving.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-// Pixel checks on snapshots of the editor's components, and the real pointer
-// over a component.
+// Pixel checks on snapshots of the editor's components, mouse events for
+// calling their handlers directly, and the real pointer over a component.
 namespace klavortest
 {
 // Pixels are stored premultiplied: compare them so, allowing the rounding of
@@ -70,6 +72,14 @@ inline juce::Colour strongestPixel (const juce::Image& image, juce::Rectangle<in
 inline juce::Rectangle<int> around (juce::Point<float> p, int halfSize = 1)
 {
     return { (int) std::floor (p.x) - halfSize, (int) std::floor (p.y) - halfSize, 2 * halfSize + 1, 2 * halfSize + 1 };
+}
+
+// A left-button mouse event on a component, as JUCE hands it to the handlers.
+inline juce::MouseEvent mouseEvent (juce::Component& component, juce::Point<float> position,
+                                    juce::Point<float> downPosition,
+                                    juce::ModifierKeys modifiers = juce::ModifierKeys::leftButtonModifier)
+{
+    return mouse::event (component, position, modifiers, downPosition);
 }
 
 // Shows a component in a window of its own and puts the real pointer over a
