@@ -114,7 +114,7 @@ TEST_F (PanelsTest, StripIsTranslucentBlack)
 
 // A click sets the oversampling to the toggle's index and leaves only that
 // toggle lit at once, before the editor's next tick; clicking the toggle that
-// is on keeps it on.
+// is on keeps it on. The host's automation lights its toggle at the next tick.
 TEST_F (PanelsTest, OversamplingTogglesSelectOneIndex)
 {
     auto& toggles = strip().oversamplingToggles_;
@@ -126,16 +126,35 @@ TEST_F (PanelsTest, OversamplingTogglesSelectOneIndex)
         return states;
     };
 
+    struct Step
+    {
+        int index;
+        bool byHost;
+    };
+
+    const Step steps[] = {
+        { 2, false }, { 2, false }, { 0, false }, { 3, true }, { 1, false }, { 1, true }, { 2, true }
+    };
+
     ASSERT_EQ (lit(), "1000");
 
-    for (const int index : { 2, 2, 0, 3, 1 })
+    for (const auto& step : steps)
     {
-        SCOPED_TRACE (index);
-        click (*toggles[(size_t) index]->button_);
-        EXPECT_EQ (processor_.oversamplingParam_->getIndex(), index);
+        SCOPED_TRACE (juce::String (step.index) + (step.byHost ? " by the host" : " clicked"));
         const auto expected =
-            juce::String::repeatedString ("0", index) + "1" + juce::String::repeatedString ("0", 3 - index);
-        EXPECT_EQ (lit(), expected);
+            juce::String::repeatedString ("0", step.index) + "1" + juce::String::repeatedString ("0", 3 - step.index);
+
+        if (step.byHost)
+        {
+            processor_.oversamplingParam_->setValueNotifyingHost ((float) step.index / 3.0f);
+        }
+        else
+        {
+            click (*toggles[(size_t) step.index]->button_);
+            EXPECT_EQ (lit(), expected);
+        }
+
+        EXPECT_EQ (processor_.oversamplingParam_->getIndex(), step.index);
         editor_->timerCallback();
         EXPECT_EQ (lit(), expected);
     }
