@@ -1,6 +1,7 @@
 // The audio thread's side of the preamp: no allocation while processing, and
 // no data race with automation and the message thread's timer.
 #include "dsp/OrvoPreamp.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -11,32 +12,6 @@
 #include <random>
 #include <thread>
 #include <vector>
-
-// The replacements pair malloc with free; GCC cannot see that.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-
-namespace
-{
-thread_local bool countAllocations = false;
-std::atomic<int> allocationsSeen{ 0 };
-} // namespace
-
-void* operator new (std::size_t size)
-{
-    if (countAllocations)
-        allocationsSeen.fetch_add (1, std::memory_order_relaxed);
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* operator new[] (std::size_t size) { return operator new (size); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 
 namespace
 {
@@ -64,7 +39,7 @@ TEST (PreampRealtime, AudioThreadAllocatesNothing)
     std::thread audio (
         [&]
         {
-            countAllocations = true;
+            klavortest::startCountingAllocations();
             for (int block = 0; block < 400; ++block)
             {
                 for (size_t i = 0; i < left.size(); ++i)
@@ -76,8 +51,8 @@ TEST (PreampRealtime, AudioThreadAllocatesNothing)
                 preamp.processStereo (left.data(), right.data(), block % 7 == 0 ? 2048 : 512);
                 preamp.processMono (left.data(), 300);
             }
-            countAllocations = false;
-            seen = allocationsSeen.load();
+            klavortest::stopCountingAllocations();
+            seen = klavortest::countedAllocations();
         });
     audio.join();
     EXPECT_EQ (seen, 0);
