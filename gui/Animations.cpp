@@ -38,14 +38,16 @@ void Strip::paint (juce::Graphics& g)
                  false);
 }
 
-// The address goes to the desktop's opener as one argument, never through a shell.
+// The address goes to the desktop's opener as one argument, never through a
+// shell. A failure is told in an alert of its own: the strip may be gone
+// (with the page around it) while the alert is still up.
 void Strip::mouseDown (const juce::MouseEvent&)
 {
     if (url_.isEmpty())
         return;
 
     if (const auto result = getOpener().open (url_); result.failed())
-        showCannotOpen (result.getErrorMessage(), this);
+        showCannotOpen (result.getErrorMessage(), nullptr);
 }
 
 // The tick that reaches the last frame only turns round; the hold counts from
