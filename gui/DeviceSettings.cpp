@@ -12,41 +12,6 @@ namespace
 {
 juce::String noDeviceText() { return "<< " + TRANS ("none") + " >>"; }
 
-// A list's row: a tick box left of the text, dimmed when the row is off.
-void drawTickedRow (juce::ListBox& list, juce::Graphics& g, const juce::String& text, bool enabled, int width,
-                    int height)
-{
-    const auto x = list.getRowHeight();
-    const auto tickWidth = static_cast<float> (height) * 0.75f;
-
-    list.getLookAndFeel().drawTickBox (g, list, static_cast<float> (x) - tickWidth,
-                                       (static_cast<float> (height) - tickWidth) * 0.5f, tickWidth, tickWidth, enabled,
-                                       true, true, false);
-
-    const juce::Rectangle<int> textArea (x + 5, 0, width - x - 5, height);
-    juce::AttributedString attributed (text);
-    attributed.setColour (
-        list.findColour (juce::ListBox::textColourId, true).withMultipliedAlpha (enabled ? 1.0f : 0.6f));
-    attributed.setFont (static_cast<float> (height) * 0.6f);
-    attributed.setJustification (juce::Justification::centredLeft);
-    attributed.setWordWrap (juce::AttributedString::WordWrap::none);
-
-    juce::TextLayout layout;
-    layout.createLayout (attributed, static_cast<float> (textArea.getWidth()),
-                         static_cast<float> (textArea.getHeight()));
-    layout.draw (g, textArea.toFloat());
-}
-
-// The message of an empty list, over its upper half. It is drawn over the
-// list's children: with an opaque background the list's viewport fills
-// itself and would hide anything the list painted beneath it.
-void drawNoItemsMessage (juce::ListBox& list, juce::Graphics& g, const juce::String& message)
-{
-    g.setColour (juce::Colours::grey);
-    g.setFont (0.5f * static_cast<float> (list.getRowHeight()));
-    g.drawText (message, 0, 0, list.getWidth(), list.getHeight() / 2, juce::Justification::centred, true);
-}
-
 // Sets a bit, or clears it, keeping the number of set bits between the limits:
 // a bit is cleared only while more than the minimum are set, and at the
 // maximum the lowest set bit gives way to a higher one, else the highest.
@@ -81,6 +46,64 @@ int lowestChildBottom (const juce::Component& component)
     return y;
 }
 } // namespace
+
+//==============================================================================
+TickBoxListBox::TickBoxListBox (const juce::String& noItemsMessage)
+    : juce::ListBox ({}, nullptr)
+    , noItemsMessage_ (noItemsMessage)
+{
+    setOutlineThickness (1);
+}
+
+void TickBoxListBox::useAsModel() { setModel (this); }
+
+void TickBoxListBox::drawRow (juce::Graphics& g, const juce::String& text, bool on, int width, int height)
+{
+    const auto x = getRowHeight();
+    const auto tickWidth = static_cast<float> (height) * 0.75f;
+
+    getLookAndFeel().drawTickBox (g, *this, static_cast<float> (x) - tickWidth,
+                                  (static_cast<float> (height) - tickWidth) * 0.5f, tickWidth, tickWidth, on, true,
+                                  true, false);
+
+    const juce::Rectangle<int> textArea (x + 5, 0, width - x - 5, height);
+    juce::AttributedString attributed (text);
+    attributed.setColour (findColour (juce::ListBox::textColourId, true).withMultipliedAlpha (on ? 1.0f : 0.6f));
+    attributed.setFont (static_cast<float> (height) * 0.6f);
+    attributed.setJustification (juce::Justification::centredLeft);
+    attributed.setWordWrap (juce::AttributedString::WordWrap::none);
+
+    juce::TextLayout layout;
+    layout.createLayout (attributed, static_cast<float> (textArea.getWidth()),
+                         static_cast<float> (textArea.getHeight()));
+    layout.draw (g, textArea.toFloat());
+}
+
+// Drawn over the list's children: with an opaque background the list's
+// viewport fills itself and would hide anything painted beneath it.
+void TickBoxListBox::paintOverChildren (juce::Graphics& g)
+{
+    juce::ListBox::paintOverChildren (g);
+
+    if (getNumRows() > 0)
+        return;
+
+    g.setColour (juce::Colours::grey);
+    g.setFont (0.5f * static_cast<float> (getRowHeight()));
+    g.drawText (noItemsMessage_, 0, 0, getWidth(), getHeight() / 2, juce::Justification::centred, true);
+}
+
+void TickBoxListBox::listBoxItemClicked (int row, const juce::MouseEvent& event)
+{
+    selectRow (row);
+
+    if (event.x < getRowHeight())
+        flipEnablement (row);
+}
+
+void TickBoxListBox::listBoxItemDoubleClicked (int row, const juce::MouseEvent&) { flipEnablement (row); }
+
+void TickBoxListBox::returnKeyPressed (int row) { flipEnablement (row); }
 
 //==============================================================================
 SimpleDeviceManagerInputLevelMeter::SimpleDeviceManagerInputLevelMeter (juce::AudioDeviceManager& manager)
@@ -166,14 +189,12 @@ juce::Font AudioDeviceSettingsPanel::TextButtonLookAndFeel::getTextButtonFont (j
 AudioDeviceSettingsPanel::ChannelSelectorListBox::ChannelSelectorListBox (const DeviceSetupDetails& setup,
                                                                           BoxType boxType,
                                                                           const juce::String& noItemsMessage)
-    : juce::ListBox ({}, nullptr)
+    : TickBoxListBox (noItemsMessage)
     , setup_ (setup)
     , boxType_ (boxType)
-    , noItemsMessage_ (noItemsMessage)
 {
     refresh();
-    setModel (this);
-    setOutlineThickness (1);
+    useAsModel();
 }
 
 void AudioDeviceSettingsPanel::ChannelSelectorListBox::refresh()
@@ -221,14 +242,6 @@ int AudioDeviceSettingsPanel::ChannelSelectorListBox::getBestHeight (int maxHeig
     return row * juce::jlimit (2, juce::jmax (2, maxHeight / row), getNumRows()) + getOutlineThickness() * 2;
 }
 
-void AudioDeviceSettingsPanel::ChannelSelectorListBox::paintOverChildren (juce::Graphics& g)
-{
-    juce::ListBox::paintOverChildren (g);
-
-    if (items_.isEmpty())
-        drawNoItemsMessage (*this, g, noItemsMessage_);
-}
-
 int AudioDeviceSettingsPanel::ChannelSelectorListBox::getNumRows() { return items_.size(); }
 
 bool AudioDeviceSettingsPanel::ChannelSelectorListBox::isChannelEnabled (int row) const
@@ -249,23 +262,8 @@ void AudioDeviceSettingsPanel::ChannelSelectorListBox::paintListBoxItem (int row
         return;
 
     g.fillAll (findColour (juce::ListBox::backgroundColourId));
-    drawTickedRow (*this, g, items_[row], isChannelEnabled (row), width, height);
+    drawRow (g, items_[row], isChannelEnabled (row), width, height);
 }
-
-void AudioDeviceSettingsPanel::ChannelSelectorListBox::listBoxItemClicked (int row, const juce::MouseEvent& event)
-{
-    selectRow (row);
-
-    if (event.x < getRowHeight())
-        flipEnablement (row);
-}
-
-void AudioDeviceSettingsPanel::ChannelSelectorListBox::listBoxItemDoubleClicked (int row, const juce::MouseEvent&)
-{
-    flipEnablement (row);
-}
-
-void AudioDeviceSettingsPanel::ChannelSelectorListBox::returnKeyPressed (int row) { flipEnablement (row); }
 
 void AudioDeviceSettingsPanel::ChannelSelectorListBox::flipEnablement (int row)
 {
@@ -785,13 +783,11 @@ void AudioDeviceSettingsPanel::resetDevice()
 //==============================================================================
 AudioDeviceSelectorComponent::MidiInputSelectorComponentListBox::MidiInputSelectorComponentListBox (
     juce::AudioDeviceManager& deviceManager, const juce::String& noItemsMessage)
-    : juce::ListBox ({}, nullptr)
+    : TickBoxListBox (noItemsMessage)
     , deviceManager_ (deviceManager)
-    , noItemsMessage_ (noItemsMessage)
 {
     updateDevices();
-    setModel (this);
-    setOutlineThickness (1);
+    useAsModel();
 }
 
 void AudioDeviceSelectorComponent::MidiInputSelectorComponentListBox::updateDevices()
@@ -803,14 +799,6 @@ int AudioDeviceSelectorComponent::MidiInputSelectorComponentListBox::getBestHeig
 {
     const auto extra = getOutlineThickness() * 2;
     return juce::jmax (getRowHeight() * 2 + extra, juce::jmin (getRowHeight() * getNumRows() + extra, preferredHeight));
-}
-
-void AudioDeviceSelectorComponent::MidiInputSelectorComponentListBox::paintOverChildren (juce::Graphics& g)
-{
-    juce::ListBox::paintOverChildren (g);
-
-    if (items_.isEmpty())
-        drawNoItemsMessage (*this, g, noItemsMessage_);
 }
 
 int AudioDeviceSelectorComponent::MidiInputSelectorComponentListBox::getNumRows() { return items_.size(); }
@@ -826,27 +814,7 @@ void AudioDeviceSelectorComponent::MidiInputSelectorComponentListBox::paintListB
         g.fillAll (findColour (juce::TextEditor::highlightColourId).withMultipliedAlpha (0.3f));
 
     const auto& item = items_.getReference (row);
-    drawTickedRow (*this, g, item.name, deviceManager_.isMidiInputDeviceEnabled (item.identifier), width, height);
-}
-
-void AudioDeviceSelectorComponent::MidiInputSelectorComponentListBox::listBoxItemClicked (int row,
-                                                                                          const juce::MouseEvent& event)
-{
-    selectRow (row);
-
-    if (event.x < getRowHeight())
-        flipEnablement (row);
-}
-
-void AudioDeviceSelectorComponent::MidiInputSelectorComponentListBox::listBoxItemDoubleClicked (int row,
-                                                                                                const juce::MouseEvent&)
-{
-    flipEnablement (row);
-}
-
-void AudioDeviceSelectorComponent::MidiInputSelectorComponentListBox::returnKeyPressed (int row)
-{
-    flipEnablement (row);
+    drawRow (g, item.name, deviceManager_.isMidiInputDeviceEnabled (item.identifier), width, height);
 }
 
 void AudioDeviceSelectorComponent::MidiInputSelectorComponentListBox::flipEnablement (int row)

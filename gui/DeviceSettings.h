@@ -17,6 +17,36 @@ struct DeviceSetupDetails
     bool useStereoPairs = false;
 };
 
+// A list whose rows carry tick boxes: a click in the tick column, a double
+// click or the return key flips a row. An empty list says so over its upper half.
+class TickBoxListBox
+    : public juce::ListBox
+    , private juce::ListBoxModel
+{
+public:
+    explicit TickBoxListBox (const juce::String& noItemsMessage);
+
+    void paintOverChildren (juce::Graphics&) override;
+
+protected:
+    // Makes the list its own model; called once the rows can be counted.
+    void useAsModel();
+
+    // Draws a row: its tick box, ticked when on, then its text, dimmed when off.
+    void drawRow (juce::Graphics&, const juce::String& text, bool on, int width, int height);
+
+    virtual void flipEnablement (int row) = 0;
+
+private:
+    void listBoxItemClicked (int row, const juce::MouseEvent&) override;
+    void listBoxItemDoubleClicked (int row, const juce::MouseEvent&) override;
+    void returnKeyPressed (int row) override;
+
+    juce::String noItemsMessage_;
+
+    JUCE_DECLARE_NON_COPYABLE (TickBoxListBox)
+};
+
 // The input level of a device manager as a bar meter, polled at 20 Hz while
 // it is on screen.
 class SimpleDeviceManagerInputLevelMeter
@@ -59,9 +89,7 @@ public:
 
     // The input or output channels of the current device, each with a tick
     // box; with stereo pairs one row stands for two channels.
-    class ChannelSelectorListBox
-        : public juce::ListBox
-        , private juce::ListBoxModel
+    class ChannelSelectorListBox : public TickBoxListBox
     {
     public:
         enum BoxType
@@ -79,21 +107,16 @@ public:
         static juce::String getNameForChannelPair (const juce::String& first, const juce::String& second);
 
         int getBestHeight (int maxHeight);
-        void paintOverChildren (juce::Graphics&) override;
 
     private:
         int getNumRows() override;
         void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool rowIsSelected) override;
-        void listBoxItemClicked (int row, const juce::MouseEvent&) override;
-        void listBoxItemDoubleClicked (int row, const juce::MouseEvent&) override;
-        void returnKeyPressed (int row) override;
+        void flipEnablement (int row) override;
 
         bool isChannelEnabled (int row) const;
-        void flipEnablement (int row);
 
         DeviceSetupDetails setup_;
         BoxType boxType_;
-        juce::String noItemsMessage_;
         juce::StringArray items_;
 
         JUCE_DECLARE_NON_COPYABLE (ChannelSelectorListBox)
@@ -192,28 +215,20 @@ private:
 };
 
 // The MIDI input devices, each with a tick box that enables it in the manager.
-class AudioDeviceSelectorComponent::MidiInputSelectorComponentListBox
-    : public juce::ListBox
-    , private juce::ListBoxModel
+class AudioDeviceSelectorComponent::MidiInputSelectorComponentListBox : public TickBoxListBox
 {
 public:
     MidiInputSelectorComponentListBox (juce::AudioDeviceManager& deviceManager, const juce::String& noItemsMessage);
 
     void updateDevices();
     int getBestHeight (int preferredHeight);
-    void paintOverChildren (juce::Graphics&) override;
 
 private:
     int getNumRows() override;
     void paintListBoxItem (int row, juce::Graphics&, int width, int height, bool rowIsSelected) override;
-    void listBoxItemClicked (int row, const juce::MouseEvent&) override;
-    void listBoxItemDoubleClicked (int row, const juce::MouseEvent&) override;
-    void returnKeyPressed (int row) override;
-
-    void flipEnablement (int row);
+    void flipEnablement (int row) override;
 
     juce::AudioDeviceManager& deviceManager_;
-    juce::String noItemsMessage_;
     juce::Array<juce::MidiDeviceInfo> items_;
 
     JUCE_DECLARE_NON_COPYABLE (MidiInputSelectorComponentListBox)

@@ -3,6 +3,7 @@
 #include "resources/About.h"
 #include "resources/SharedResources.h"
 #include "tests/gui/PanelTestHelpers.h"
+#include "tests/gui/PresetTestTools.h"
 #include "tests/support/GuiTestEnvironment.h"
 
 #include <set>
@@ -65,8 +66,12 @@ Content* contentOf (DialogWindow* window)
     return window == nullptr ? nullptr : dynamic_cast<Content*> (window->getContentComponent());
 }
 
-// Modal windows are deleted from the message loop once dismissed.
-void letItClose() { klavortest::pumpMessages (20); }
+// A dismissed modal window is deleted from the message loop: runs it until
+// the window is gone, for at most the given time.
+void letItClose (const juce::Component::SafePointer<DialogWindow>& window, int maxMilliseconds = 1000)
+{
+    klavortest::pumpUntil ([&window] { return window == nullptr; }, maxMilliseconds);
+}
 
 TEST_F (GuiTest, AboutPageSizeFollowsTheEditorScale)
 {
@@ -106,8 +111,9 @@ TEST_F (GuiTest, AboutPageSizeFollowsTheEditorScale)
         EXPECT_LE (std::abs (offset.x), 1) << "scale " << c.scale;
         EXPECT_LE (std::abs (offset.y), 1) << "scale " << c.scale;
 
+        juce::Component::SafePointer<DialogWindow> closing (window);
         window->exitModalState (0);
-        letItClose();
+        letItClose (closing);
     }
 }
 
@@ -204,21 +210,6 @@ TEST_F (GuiTest, AboutPageDrawing)
     }
 }
 
-// Records what it is asked to open instead of starting a program.
-class RecordingOpener : public Varnek::Opener
-{
-public:
-    using Varnek::Opener::open;
-
-    juce::Result open (const juce::String& target) override
-    {
-        opened.add (target);
-        return juce::Result::ok();
-    }
-
-    juce::StringArray opened;
-};
-
 TEST_F (GuiTest, AboutPageClosesOnEscapeAClickOrLostFocus)
 {
     struct Case
@@ -259,7 +250,7 @@ TEST_F (GuiTest, AboutPageClosesOnEscapeAClickOrLostFocus)
 
     for (const auto& c : cases)
     {
-        RecordingOpener opener;
+        klavortest::RecordingOpener opener;
         const Varnek::ScopedOpener scope (opener);
 
         FakeEditor editor (1.0f);
@@ -268,7 +259,8 @@ TEST_F (GuiTest, AboutPageClosesOnEscapeAClickOrLostFocus)
         juce::Component::SafePointer<DialogWindow> window (openPage());
         ASSERT_NE (window, nullptr) << c.gesture;
         c.act (*window, *contentOf (window));
-        letItClose();
+        // A page that stays open is given a moment to go all the same.
+        letItClose (window, c.closes ? 1000 : 50);
 
         EXPECT_EQ (window == nullptr, c.closes) << c.gesture;
         EXPECT_EQ (juce::Component::getCurrentlyModalComponent() == nullptr, c.closes) << c.gesture;
@@ -281,7 +273,7 @@ TEST_F (GuiTest, AboutPageClosesOnEscapeAClickOrLostFocus)
         if (window != nullptr)
         {
             window->exitModalState (0);
-            letItClose();
+            letItClose (window);
         }
     }
 }
@@ -310,7 +302,7 @@ TEST_F (GuiTest, AboutPageOutlivesItsEditor)
     EXPECT_EQ (FakeEditor::callsAfterClosing, 0);
     EXPECT_EQ (content->getAreas(), areas) << "keeps the scale it last read";
 
-    letItClose();
+    letItClose (window);
     EXPECT_EQ (window, nullptr);
 }
 

@@ -1,6 +1,7 @@
 #include "gui/Animations.h"
 #include "gui/Opener.h"
 #include "tests/gui/PanelTestHelpers.h"
+#include "tests/gui/PresetTestTools.h"
 #include "tests/support/GuiTestEnvironment.h"
 
 #include <cstdlib>
@@ -149,21 +150,6 @@ TEST_F (GuiTest, StripWithoutUsableFramesDrawsNothing)
     }
 }
 
-// Records what it is asked to open instead of starting a program.
-class RecordingOpener : public Varnek::Opener
-{
-public:
-    using Varnek::Opener::open;
-
-    juce::Result open (const juce::String& target) override
-    {
-        opened.add (target);
-        return juce::Result::ok();
-    }
-
-    juce::StringArray opened;
-};
-
 TEST_F (GuiTest, ClickOnTheStripOpensItsAddress)
 {
     struct Case
@@ -180,7 +166,7 @@ TEST_F (GuiTest, ClickOnTheStripOpensItsAddress)
 
     for (const auto& c : cases)
     {
-        RecordingOpener opener;
+        klavortest::RecordingOpener opener;
         const Varnek::ScopedOpener scope (opener);
 
         Strip strip (numberedStrip (37), frameSide);
@@ -194,7 +180,7 @@ TEST_F (GuiTest, ClickOnTheStripOpensItsAddress)
 
 TEST_F (GuiTest, StripTakesItsAddressAsCString)
 {
-    RecordingOpener opener;
+    klavortest::RecordingOpener opener;
     const Varnek::ScopedOpener scope (opener);
 
     Strip strip (numberedStrip (37), frameSide);
@@ -203,6 +189,24 @@ TEST_F (GuiTest, StripTakesItsAddressAsCString)
     klavortest::click (strip, { 5, 5 });
 
     EXPECT_EQ (opener.opened, juce::StringArray ("https://c.example/"));
+}
+
+// No program to open it: the user is told, and nothing else happens.
+TEST_F (GuiTest, StripTellsWhenTheAddressCannotBeOpened)
+{
+    klavortest::RecordingOpener opener;
+    opener.result = juce::Result::fail ("Could not open the web site");
+    const Varnek::ScopedOpener scope (opener);
+
+    Strip strip (numberedStrip (37), frameSide);
+    strip.setBounds (0, 0, 20, 20);
+    strip.setUrl ("https://c.example/");
+    klavortest::click (strip, { 5, 5 });
+
+    auto* alert = klavortest::findModalAlert();
+    ASSERT_NE (alert, nullptr);
+    EXPECT_EQ (alert->getAlertType(), juce::MessageBoxIconType::WarningIcon);
+    EXPECT_TRUE (klavortest::answerAlert ("OK"));
 }
 
 TEST_F (GuiTest, TimerRatesOfTheAnimations)
@@ -309,7 +313,9 @@ TEST_F (GuiTest, ScrollingStringRowsAreTheTruncatedFontHeight)
 
         // Drawn in white darkened by 0.1.
         const auto image = scrolling.createComponentSnapshot (scrolling.getLocalBounds());
-        EXPECT_TRUE (klavortest::containsPixel (image, juce::Colour (0xffe7e7e7))) << "scale " << c.scale;
+        EXPECT_TRUE (
+            klavortest::samePixel (klavortest::strongestPixel (image, image.getBounds()), juce::Colour (0xffe7e7e7)))
+            << "scale " << c.scale;
     }
 }
 

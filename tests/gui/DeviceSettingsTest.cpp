@@ -2,6 +2,7 @@
 #include "resources/SharedResources.h"
 #include "tests/gui/FakeAudioDevice.h"
 #include "tests/gui/PanelTestHelpers.h"
+#include "tests/gui/PresetTestTools.h"
 #include "tests/support/GuiTestEnvironment.h"
 
 namespace
@@ -236,7 +237,9 @@ TEST_F (GuiTest, DeviceTypeComboOnlyWithSeveralTypes)
     EXPECT_EQ (itemTexts (*typeCombo), juce::StringArray ({ "Fake Audio", "Other Audio" }));
     EXPECT_EQ (typeCombo->getText(), "Fake Audio");
 
-    // Choosing the other type rebuilds the panel for it.
+    // Choosing the other type rebuilds the panel for it. (With a device open,
+    // JUCE's manager would wait 1.5 s for the system after closing it.)
+    manager.closeAudioDevice();
     choose (*typeCombo, "Other Audio", manager);
     EXPECT_EQ (manager.getCurrentAudioDeviceType(), "Other Audio");
     auto* output = controlOf<juce::ComboBox> (*selector, "Output");
@@ -371,13 +374,16 @@ TEST_F (GuiTest, ChannelListsEnableAndDisableChannels)
             switch (step.gesture)
             {
                 case tickClick:
-                    model->listBoxItemClicked (step.row, klavortest::mouseEventAt (*list, { tickX, 5.0f }));
+                    model->listBoxItemClicked (step.row,
+                                               klavortest::mouseEvent (*list, { tickX, 5.0f }, { tickX, 5.0f }));
                     break;
                 case textClick:
-                    model->listBoxItemClicked (step.row, klavortest::mouseEventAt (*list, { textX, 5.0f }));
+                    model->listBoxItemClicked (step.row,
+                                               klavortest::mouseEvent (*list, { textX, 5.0f }, { textX, 5.0f }));
                     break;
                 case doubleClick:
-                    model->listBoxItemDoubleClicked (step.row, klavortest::mouseEventAt (*list, { textX, 5.0f }, 2));
+                    model->listBoxItemDoubleClicked (step.row,
+                                                     klavortest::mouseEvent (*list, { textX, 5.0f }, { textX, 5.0f }));
                     break;
                 case returnKey:
                     model->returnKeyPressed (step.row);
@@ -617,9 +623,7 @@ TEST_F (GuiTest, FailedOpenShowsAnErrorAlert)
     EXPECT_EQ (controlOf<juce::ComboBox> (*selector, "Sample rate"), nullptr);
     EXPECT_FALSE (findButton (*selector, "TEST")->isEnabled());
 
-    alert->exitModalState (0);
-    klavortest::pumpMessages (20);
-    EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+    EXPECT_TRUE (klavortest::answerAlert ("OK"));
 }
 
 TEST_F (GuiTest, ResetDeviceReopensIt)

@@ -230,15 +230,6 @@ int main (int argc, char** argv)
     if (!XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor))
         return fail ("the display has no XTEST extension");
 
-    // A bare virtual display has no window manager to make these.
-    for (const auto* name :
-         { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE", "WM_STATE",
-           "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_FULLSCREEN",
-           "_NET_FRAME_EXTENTS", "_NET_WORKAREA", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_COMBO" })
-        XInternAtom (display, name, False);
-
-    XSync (display, False);
-
     // ALSA's null device plays and records silence: a device without a sound card.
     const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
                           .getNonexistentChildFile ("klavor-standalone-home", {}, false);
