@@ -36,6 +36,24 @@ void flipBit (juce::BigInteger& bits, int index, int minNumber, int maxNumber)
     bits.setBit (index, true);
 }
 
+// Makes a combo box with its caption on its left the first time; later
+// empties it, with no change message and no change handler until refilled.
+void prepareLabelledCombo (juce::Component& parent, std::unique_ptr<juce::ComboBox>& combo,
+                           std::unique_ptr<juce::Label>& label, const juce::String& caption)
+{
+    if (combo != nullptr)
+    {
+        combo->onChange = nullptr;
+        combo->clear (juce::dontSendNotification);
+        return;
+    }
+
+    combo = std::make_unique<juce::ComboBox>();
+    parent.addAndMakeVisible (*combo);
+    label = std::make_unique<juce::Label> (juce::String(), caption);
+    label->attachToComponent (combo.get(), true);
+}
+
 int lowestChildBottom (const juce::Component& component)
 {
     auto y = 0;
@@ -693,19 +711,7 @@ void AudioDeviceSettingsPanel::updateResetButton()
 
 void AudioDeviceSettingsPanel::updateSampleRateComboBox (juce::AudioIODevice& device)
 {
-    if (sampleRateDropDown_ == nullptr)
-    {
-        sampleRateDropDown_ = std::make_unique<juce::ComboBox>();
-        addAndMakeVisible (*sampleRateDropDown_);
-
-        sampleRateLabel_ = std::make_unique<juce::Label> (juce::String(), TRANS ("Sample rate"));
-        sampleRateLabel_->attachToComponent (sampleRateDropDown_.get(), true);
-    }
-    else
-    {
-        sampleRateDropDown_->clear();
-        sampleRateDropDown_->onChange = nullptr;
-    }
+    prepareLabelledCombo (*this, sampleRateDropDown_, sampleRateLabel_, TRANS ("Sample rate"));
 
     const auto rateText = [] (int rate) { return juce::String (rate) + " Hz"; };
 
@@ -719,19 +725,7 @@ void AudioDeviceSettingsPanel::updateSampleRateComboBox (juce::AudioIODevice& de
 
 void AudioDeviceSettingsPanel::updateBufferSizeComboBox (juce::AudioIODevice& device)
 {
-    if (bufferSizeDropDown_ == nullptr)
-    {
-        bufferSizeDropDown_ = std::make_unique<juce::ComboBox>();
-        addAndMakeVisible (*bufferSizeDropDown_);
-
-        bufferSizeLabel_ = std::make_unique<juce::Label> (juce::String(), TRANS ("Audio buffer size"));
-        bufferSizeLabel_->attachToComponent (bufferSizeDropDown_.get(), true);
-    }
-    else
-    {
-        bufferSizeDropDown_->clear();
-        bufferSizeDropDown_->onChange = nullptr;
-    }
+    prepareLabelledCombo (*this, bufferSizeDropDown_, bufferSizeLabel_, TRANS ("Audio buffer size"));
 
     auto rate = device.getCurrentSampleRate();
 
