@@ -1,5 +1,7 @@
 #include "plugin/PluginProcessor.h"
 
+#include "gui/PluginEditor.h"
+
 #include "resources/About.h"
 #include "resources/ProductSettings.h"
 
@@ -117,7 +119,7 @@ bool KlavorDroviaAudioProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* KlavorDroviaAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new KlavorDroviaAudioProcessorEditor (*this);
 }
 
 bool KlavorDroviaAudioProcessor::hasEditor() const { return true; }

@@ -58,8 +58,8 @@ for config in $configs; do
     case "$config" in
         release) run_config release "" RelWithDebInfo ;;
         asan) run_sanitized asan "address,undefined" Debug \
-            dsp_tests preamp_tests preamp_realtime_tests tube_tests resources_tests plugin_tests ;;
-        tsan) run_sanitized tsan "thread" RelWithDebInfo dsp_tests preamp_realtime_tests plugin_tests ;;
+            dsp_tests preamp_tests preamp_realtime_tests tube_tests resources_tests plugin_tests editor_stress_tests ;;
+        tsan) run_sanitized tsan "thread" RelWithDebInfo dsp_tests preamp_realtime_tests plugin_tests editor_stress_tests ;;
         fuzz) run_fuzz ;;
         *) echo "unknown test configuration: $config" >&2; exit 2 ;;
     esac

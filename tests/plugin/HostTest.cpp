@@ -214,6 +214,45 @@ TEST_P (Host, StateTravelsBetweenInstances)
     EXPECT_EQ (again, state);
 }
 
+// The plug-in's own editor, embedded by the format's host window: it opens at
+// its base size, follows a resize from the host and closes; opened again, it
+// comes back at the size it was left at, which the plug-in kept.
+TEST_P (Host, OpensResizesAndClosesTheEditor)
+{
+    auto instance = load();
+    ASSERT_NE (instance, nullptr);
+    ASSERT_TRUE (instance->hasEditor());
+
+    const auto showInWindow = [] (juce::AudioProcessorEditor& editor)
+    {
+        editor.addToDesktop (0);
+        editor.setVisible (false);
+        editor.setVisible (true);
+        pumpMessages();
+    };
+
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        showInWindow (*editor);
+        EXPECT_EQ (editor->getWidth(), 650);
+        EXPECT_EQ (editor->getHeight(), 530);
+
+        editor->setSize (1300, 1060);
+        pumpMessages();
+        EXPECT_EQ (editor->getWidth(), 1300);
+        EXPECT_EQ (editor->getHeight(), 1060);
+    }
+    pumpMessages();
+    EXPECT_EQ (instance->getActiveEditor(), nullptr);
+
+    std::unique_ptr<juce::AudioProcessorEditor> again (instance->createEditorIfNeeded());
+    ASSERT_NE (again, nullptr);
+    showInWindow (*again);
+    EXPECT_EQ (again->getWidth(), 1300);
+    EXPECT_EQ (again->getHeight(), 1060);
+}
+
 TEST (HostVst3, MonoAudioMatchesTheProcessor)
 {
     juce::ScopedJuceInitialiser_GUI juce;

@@ -1,0 +1,135 @@
+#include "gui/PluginEditor.h"
+#include "plugin/PluginProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+// What the editor costs the message thread: opening it, one full repaint with
+// JUCE's software renderer, and one second of an idle editor (24 timer ticks,
+// each followed by the repaint it asked for).
+
+namespace
+{
+std::unique_ptr<KlavorDroviaAudioProcessorEditor> openAt (KlavorDroviaAudioProcessor& processor, int width)
+{
+    processor.uiScale_ = (float) width / 650.0f;
+    return std::make_unique<KlavorDroviaAudioProcessorEditor> (processor);
+}
+
+void OpenEditor (benchmark::State& state)
+{
+    KlavorDroviaAudioProcessor processor;
+
+    for (auto _ : state)
+    {
+        auto editor = openAt (processor, 650);
+        benchmark::DoNotOptimize (editor.get());
+    }
+}
+BENCHMARK (OpenEditor)->Unit (benchmark::kMillisecond);
+
+// The whole face at 650 x 530 or 1300 x 1060, into an image made once.
+void FullRepaint (benchmark::State& state)
+{
+    KlavorDroviaAudioProcessor processor;
+    auto editor = openAt (processor, (int) state.range (0));
+    juce::Image target (juce::Image::RGB, editor->getWidth(), editor->getHeight(), true);
+
+    for (auto _ : state)
+    {
+        juce::Graphics g (target);
+        editor->paintEntireComponent (g, true);
+    }
+
+    state.counters["width"] = editor->getWidth();
+}
+BENCHMARK (FullRepaint)->Arg (650)->Arg (1300)->Unit (benchmark::kMillisecond);
+
+// Collects what the editor asks to repaint, in its own coordinates, as a
+// window would; the editor paints it afterwards.
+class DirtyRegion : public juce::CachedComponentImage
+{
+public:
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { return false; }
+
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        region.add (area);
+        return false;
+    }
+
+    void releaseResources() override {}
+
+    juce::RectangleList<int> region;
+};
+
+// One second of an open editor with its settings strip showing: 24 ticks,
+// each followed by painting what it invalidated. Idle, or with the host moving
+// the gain knob before every tick. The counters are the share of one core
+// that second takes and the pixels it repainted.
+void EditorSecond (benchmark::State& state)
+{
+    const bool automated = state.range (1) != 0;
+    KlavorDroviaAudioProcessor processor;
+    processor.settingsVisible_ = true;
+    auto editor = openAt (processor, (int) state.range (0));
+    juce::Component window;
+    window.setSize (editor->getWidth(), editor->getHeight());
+    window.addAndMakeVisible (*editor);
+    window.setVisible (true);
+    auto* dirty = new DirtyRegion();
+    window.setCachedComponentImage (dirty);
+    juce::Image target (juce::Image::RGB, editor->getWidth(), editor->getHeight(), true);
+    dirty->region.clear();
+
+    double pixels = 0.0;
+    const auto start = juce::Time::getHighResolutionTicks();
+
+    for (auto _ : state)
+    {
+        for (int tick = 0; tick < KlavorDroviaAudioProcessorEditor::timerHz; ++tick)
+        {
+            if (automated)
+                processor.gainParam_->setValueNotifyingHost ((float) (tick % 2));
+
+            editor->timerCallback();
+
+            if (!dirty->region.isEmpty())
+            {
+                juce::Graphics g (target);
+                g.reduceClipRegion (dirty->region);
+                editor->paintEntireComponent (g, true);
+
+                for (const auto& r : dirty->region)
+                    pixels += (double) (r.getWidth() * r.getHeight());
+
+                dirty->region.clear();
+            }
+        }
+    }
+
+    const auto seconds = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - start);
+    const auto iterations = (double) state.iterations();
+    state.counters["core_percent"] = 100.0 * seconds / iterations;
+    state.counters["pixels_per_second"] = pixels / iterations;
+    window.removeChildComponent (editor.get());
+}
+BENCHMARK (EditorSecond)
+    ->ArgNames ({ "width", "automated" })
+    ->ArgsProduct ({ { 650, 1300 }, { 0, 1 } })
+    ->Unit (benchmark::kMicrosecond);
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juceRuntime;
+
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

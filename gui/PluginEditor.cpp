@@ -1,0 +1,286 @@
+#include "gui/PluginEditor.h"
+
+#include "plugin/PluginProcessor.h"
+#include "resources/BinaryResources.h"
+#include "resources/ProductSettings.h"
+#include "resources/SharedResources.h"
+
+#include <array>
+
+namespace
+{
+using Editor = KlavorDroviaAudioProcessorEditor;
+using Processor = KlavorDroviaAudioProcessor;
+
+constexpr int knobFrames = 101;
+constexpr double knobResetValue = 0.5;
+constexpr int bubbleHoverTimeoutMs = 2000;
+
+// The six main knobs in member order, with their parameters.
+struct MainKnob
+{
+    std::unique_ptr<VarnekKnob10> Editor::*knob;
+    const char* name;
+    juce::AudioParameterFloat* Processor::*parameter;
+};
+
+const std::array<MainKnob, numKnobs> mainKnobs{ {
+    { &Editor::boostLevelKnob_, "boostLevelKnob_", &Processor::boostLevelParam_ },
+    { &Editor::edgeKnob_, "edgeKnob_", &Processor::edgeParam_ },
+    { &Editor::gainKnob_, "gainKnob_", &Processor::gainParam_ },
+    { &Editor::lowKnob_, "lowKnob_", &Processor::lowParam_ },
+    { &Editor::highKnob_, "highKnob_", &Processor::highParam_ },
+    { &Editor::levelKnob_, "levelKnob_", &Processor::levelParam_ },
+} };
+
+juce::Image decode (const char* data, int size) { return juce::ImageFileFormat::loadFrom (data, (size_t) size); }
+
+bool isOn (const juce::AudioParameterBool& parameter)
+{
+    return static_cast<const juce::AudioProcessorParameter&> (parameter).getValue() >= 0.5f;
+}
+} // namespace
+
+//==============================================================================
+EffectContainer::EffectContainer (const juce::Image& picture)
+    : image (picture)
+{
+}
+
+void EffectContainer::paint (juce::Graphics& g)
+{
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    g.drawImage (image, 0, 0, image.getWidth(), image.getHeight(), 0, 0, image.getWidth(), image.getHeight(), false);
+}
+
+juce::Font KlavorDroviaAudioProcessorEditor::PopupDisplayFont2xLaf::getSliderPopupFont (juce::Slider&)
+{
+    juce::Font font (openSansSemiBold);
+    font.setHeight (28.0f);
+    font.setExtraKerningFactor (0.05f);
+    return font;
+}
+
+//==============================================================================
+KlavorDroviaAudioProcessorEditor::KlavorDroviaAudioProcessorEditor (KlavorDroviaAudioProcessor& owner)
+    : juce::AudioProcessorEditor (owner)
+    , processor_ (&owner)
+{
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel_);
+    setLookAndFeel (&lookAndFeel_);
+    lookAndFeel_.useGreyResizer = false;
+
+    defaultWidth_ = baseWidth;
+    defaultHeight_ = baseHeight;
+    readSettingsFile();
+    installDefaultPresets (false);
+
+    effectContainer_ = std::make_unique<EffectContainer> (decode (backgroundPng, backgroundPngSize));
+    addAndMakeVisible (*effectContainer_);
+
+    auto& p = *processor_;
+
+    onSwitch_ = std::make_unique<Varnek4StateButton3PDT> ("onSwitch_");
+    effectContainer_->addAndMakeVisible (*onSwitch_);
+    onSwitch_->setImage (decode (onSwitchStripPng, onSwitchStripPngSize));
+    onSwitch_->setToggleState (isOn (*p.onBypassParam_), juce::dontSendNotification);
+    onSwitch_->onClick = [this] { *processor_->onBypassParam_ = onSwitch_->getToggleState(); };
+
+    boostSwitch_ = std::make_unique<Varnek4StateButton3PDT> ("boostSwitch_");
+    effectContainer_->addAndMakeVisible (*boostSwitch_);
+    boostSwitch_->setImage (decode (boostSwitchStripPng, boostSwitchStripPngSize));
+    boostSwitch_->setToggleState (p.boostOffOnParam_->getIndex() != 0, juce::dontSendNotification);
+    boostSwitch_->onClick = [this] { *processor_->boostOffOnParam_ = boostSwitch_->getToggleState() ? 1 : 0; };
+
+    // Decoded once; the six knobs share its pixels.
+    const auto knobStrip = decode (knobStripPng, knobStripPngSize);
+
+    for (const auto& entry : mainKnobs)
+    {
+        auto& knob = this->*entry.knob;
+        auto* parameter = p.*entry.parameter;
+
+        knob = std::make_unique<VarnekKnob10> (entry.name);
+        effectContainer_->addAndMakeVisible (*knob);
+        knob->setImage (knobStrip, knobFrames);
+        knob->setValue (parameter->get(), juce::dontSendNotification);
+        knob->setDoubleClickReturnValue (true, knobResetValue, juce::ModifierKeys::altModifier);
+        knob->setLookAndFeel (&popupDisplayLaf_);
+        knob->setPopupDisplayEnabled (true, true, effectContainer_.get(), bubbleHoverTimeoutMs);
+        knob->onValueChange = [parameter, k = knob.get()] { *parameter = (float) k->getValue(); };
+    }
+
+    topPanel_.reset (
+        new TopPanel (processor_, this, { /* showGear */ true, /* showFftCredit */ false, baseWidth, baseHeight }));
+    addAndMakeVisible (*topPanel_);
+
+    settingsPanel_ = std::make_unique<SettingsPanel> (processor_, this);
+    addChildComponent (*settingsPanel_);
+    settingsPanel_->setVisible (p.settingsVisible_);
+
+    bindSettingsPanel();
+
+    p.parametersChanged_ = true;
+    p.programChanged_ = true;
+    p.presetCheckPending_ = true;
+
+    setResizable (true, true);
+    getConstrainer()->setFixedAspectRatio ((double) ((float) baseWidth / (float) baseHeight));
+    firstLayout_ = true;
+
+    setInitialSize();
+    setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
+
+    timerCallback();
+    startTimerHz (timerHz);
+}
+
+KlavorDroviaAudioProcessorEditor::~KlavorDroviaAudioProcessorEditor()
+{
+    writeSettingsFile();
+    stopTimer();
+    setLookAndFeel (nullptr);
+
+    // A menu, alert or About page still open runs its callback later, with 0.
+    if (auto* modal = juce::Component::getCurrentlyModalComponent())
+        modal->exitModalState (0);
+
+    settingsPanel_.reset();
+    topPanel_.reset();
+
+    for (auto entry = mainKnobs.rbegin(); entry != mainKnobs.rend(); ++entry)
+        (this->*entry->knob).reset();
+
+    boostSwitch_.reset();
+    onSwitch_.reset();
+    effectContainer_.reset();
+}
+
+void KlavorDroviaAudioProcessorEditor::bindSettingsPanel()
+{
+    auto& p = *processor_;
+    auto& strip = *settingsPanel_;
+
+    topPanel_->gearButton_->onClick = [this]
+    {
+        processor_->settingsVisible_ = !processor_->settingsVisible_.load();
+        settingsPanel_->setVisible (processor_->settingsVisible_);
+    };
+
+    strip.inputKnob_->setValue (p.inputVolParam_->get(), juce::dontSendNotification);
+    strip.inputKnob_->onValueChange = [this]
+    { *processor_->inputVolParam_ = (float) settingsPanel_->inputKnob_->getValue(); };
+
+    strip.dryWetKnob_->setValue (p.dryWetParam_->get(), juce::dontSendNotification);
+    strip.dryWetKnob_->onValueChange = [this]
+    { *processor_->dryWetParam_ = (float) settingsPanel_->dryWetKnob_->getValue(); };
+
+    for (int i = 0; i < (int) strip.oversamplingToggles_.size(); ++i)
+        strip.oversamplingToggles_[(size_t) i]->button_->onClick = [this, i] { *processor_->oversamplingParam_ = i; };
+}
+
+// The processor's scale and the settings file's size may be anything a stored
+// state or file holds: the size is brought into the limits while still a
+// float, so no out-of-range value is ever converted to an int.
+void KlavorDroviaAudioProcessorEditor::setInitialSize()
+{
+    const float scale = processor_->uiScale_;
+    auto width = (float) defaultWidth_;
+    auto height = (float) defaultHeight_;
+
+    if (scale >= 0.5f) // false for NaN
+    {
+        width *= scale;
+        height *= scale;
+    }
+
+    setSize ((int) juce::jlimit ((float) minimumWidth, (float) maximumWidth, width),
+             (int) juce::jlimit ((float) minimumHeight, (float) maximumHeight, height));
+}
+
+//==============================================================================
+void KlavorDroviaAudioProcessorEditor::paint (juce::Graphics& g) { g.fillAll (juce::Colours::black); }
+
+void KlavorDroviaAudioProcessorEditor::resized()
+{
+    if (firstLayout_)
+    {
+        effectContainer_->setBounds (0, 0, designSize.width, designSize.height);
+        onSwitch_->setBounds (switchBounds[0]);
+        boostSwitch_->setBounds (switchBounds[1]);
+
+        for (size_t i = 0; i < mainKnobs.size(); ++i)
+            (this->*mainKnobs[i].knob)->setBounds (knobBounds[i]);
+
+        firstLayout_ = false;
+    }
+
+    const float scale = (float) getWidth() / (float) baseWidth;
+    processor_->uiScale_ = scale;
+
+    effectContainer_->setTransform (juce::AffineTransform::scale (scale * 0.5f));
+
+    topPanel_->setBounds (0, 0, baseWidth, 30);
+    topPanel_->setTransform (juce::AffineTransform::scale (scale));
+
+    settingsPanel_->setBounds (0, 29, baseWidth, 31);
+    settingsPanel_->setTransform (juce::AffineTransform::scale (scale));
+
+    topPanel_->toFront (true);
+
+    // A resize dismisses an open menu, alert or About page.
+    if (auto* modal = juce::Component::getCurrentlyModalComponent())
+        modal->exitModalState (0);
+}
+
+void KlavorDroviaAudioProcessorEditor::timerCallback()
+{
+    auto& p = *processor_;
+
+    // Each flag is cleared before it is acted on: a change that arrives while
+    // the controls are being set raises it again for the next tick.
+    if (p.parametersChanged_.exchange (false))
+    {
+        auto& strip = *settingsPanel_;
+        onSwitch_->setToggleState (isOn (*p.onBypassParam_), juce::dontSendNotification);
+        strip.inputKnob_->setValue (p.inputVolParam_->get(), juce::dontSendNotification);
+        strip.dryWetKnob_->setValue (p.dryWetParam_->get(), juce::dontSendNotification);
+        boostSwitch_->setToggleState (p.boostOffOnParam_->getIndex() != 0, juce::dontSendNotification);
+
+        for (const auto& entry : mainKnobs)
+            (this->*entry.knob)->setValue ((p.*entry.parameter)->get(), juce::dontSendNotification);
+
+        const int oversampling = p.oversamplingParam_->getIndex();
+
+        for (int i = 0; i < (int) strip.oversamplingToggles_.size(); ++i)
+            strip.oversamplingToggles_[(size_t) i]->button_->setToggleState (i == oversampling,
+                                                                             juce::dontSendNotification);
+    }
+
+    settingsPanel_->meter_->setLevel (isOn (*p.onBypassParam_) ? p.preamp_.getInputLevel() : 0.0f);
+
+    if (p.programChanged_.exchange (false))
+        showActiveChannel();
+
+    if (p.presetCheckPending_.exchange (false))
+        topPanel_->presetList_->refreshPresetModifiedMark();
+}
+
+// The preset name and the copy direction of the program's active channel. The
+// "A" and "B" buttons follow it too, so a copy always starts from the channel
+// that is heard.
+void KlavorDroviaAudioProcessorEditor::showActiveChannel()
+{
+    const auto& slot =
+        processor_->programs_[juce::jlimit (0, Processor::numPrograms - 1, processor_->currentProgram_.load())];
+    const int channel = juce::jlimit (0, Processor::numChannels - 1, slot.activeChannel.load());
+    auto& page = *topPanel_->channelPage_;
+
+    topPanel_->presetList_->selectPresetByPath (juce::String (slot.presetPath[channel]));
+    page.copyButton_->setToggleState (channel != 0, juce::dontSendNotification);
+    page.channelButtons_[(size_t) channel]->setToggleState (true, juce::dontSendNotification);
+}
+
+void KlavorDroviaAudioProcessorEditor::actionListenerCallback (const juce::String&) {}
+
+float KlavorDroviaAudioProcessorEditor::getUiScale() const { return processor_->uiScale_; }

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "gui/FilmStripKnob.h"
+#include "gui/FourStateButton.h"
+#include "gui/LookAndFeel.h"
+#include "gui/SettingsPanel.h"
+#include "gui/TopPanel.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+class KlavorDroviaAudioProcessor;
+
+// The face picture; parent of the foot switches and the knobs, which it holds
+// in its own 1300 x 1060 design coordinates.
+class EffectContainer : public juce::Component
+{
+public:
+    explicit EffectContainer (const juce::Image& picture);
+
+    void paint (juce::Graphics&) override;
+
+    juce::Image image;
+};
+
+// The plug-in's window: the face with two foot switches and six film-strip
+// knobs, the top bar and, on demand, the settings strip. Controls write the
+// processor's parameters; a 24 Hz timer copies the processor's state back
+// without notification. The face is laid out once in design coordinates and
+// then only scaled, so the window keeps one aspect ratio at every size.
+// Members are public: the panels, the preset menu and the About page read and
+// set several of them.
+class KlavorDroviaAudioProcessorEditor
+    : public juce::AudioProcessorEditor
+    , public juce::Timer
+    , public juce::ActionListener
+{
+public:
+    // The six main knobs' look: value bubbles in twice the text font's height,
+    // since the bubble lives in the face's half-scaled design coordinates.
+    class PopupDisplayFont2xLaf : public Varnek::LookAndFeel
+    {
+    public:
+        juce::Font getSliderPopupFont (juce::Slider&) override;
+    };
+
+    using TopPanel = Varnek::Klavor::Panel::Top<KlavorDroviaAudioProcessor, KlavorDroviaAudioProcessorEditor>;
+    using SettingsPanel =
+        Varnek::Klavor::Panel::Settings::Distortion<KlavorDroviaAudioProcessor, KlavorDroviaAudioProcessorEditor>;
+
+    static constexpr int baseWidth = 650;
+    static constexpr int baseHeight = 530;
+    static constexpr int minimumWidth = 460;
+    static constexpr int minimumHeight = 375;
+    static constexpr int maximumWidth = 1300;
+    static constexpr int maximumHeight = 1060;
+    static constexpr int timerHz = 24;
+
+    explicit KlavorDroviaAudioProcessorEditor (KlavorDroviaAudioProcessor& owner);
+    ~KlavorDroviaAudioProcessorEditor() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void timerCallback() override;
+    void actionListenerCallback (const juce::String& message) override;
+
+    float getUiScale() const;
+
+    // Settings file and factory presets (EditorSettings.cpp).
+    void installDefaultPresets (bool force);
+    void readSettingsFile();
+    void writeSettingsFile();
+    void showPresetName (const juce::String& presetPath);
+
+    //==========================================================================
+    Varnek::LookAndFeel lookAndFeel_;
+    PopupDisplayFont2xLaf popupDisplayLaf_;
+    KlavorDroviaAudioProcessor* processor_;
+    bool defaultsCopied_ = false;
+    int defaultWidth_ = baseWidth;
+    int defaultHeight_ = baseHeight;
+    bool firstLayout_ = true;
+    std::unique_ptr<EffectContainer> effectContainer_;
+    std::unique_ptr<Varnek4StateButton3PDT> onSwitch_;
+    std::unique_ptr<Varnek4StateButton3PDT> boostSwitch_;
+    std::unique_ptr<VarnekKnob10> boostLevelKnob_;
+    std::unique_ptr<VarnekKnob10> edgeKnob_;
+    std::unique_ptr<VarnekKnob10> gainKnob_;
+    std::unique_ptr<VarnekKnob10> lowKnob_;
+    std::unique_ptr<VarnekKnob10> highKnob_;
+    std::unique_ptr<VarnekKnob10> levelKnob_;
+    std::unique_ptr<TopPanel> topPanel_;
+    std::unique_ptr<SettingsPanel> settingsPanel_;
+
+private:
+    void setInitialSize();
+    void bindSettingsPanel();
+    void showActiveChannel();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KlavorDroviaAudioProcessorEditor)
+};

@@ -1,0 +1,141 @@
+// The editor opened and closed again and again, as hosts do, while one thread
+// plays audio through the processor and another automates every parameter:
+// run under AddressSanitizer and ThreadSanitizer. Windows need a display; run
+// without one, the program runs itself again under xvfb-run.
+
+#include "gui/PluginEditor.h"
+#include "plugin/PluginProcessor.h"
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/GuiTestEnvironment.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace
+{
+constexpr int openings = 100;
+constexpr int blockSize = 512;
+
+// The host's audio thread: blocks under the callback lock, a little faster
+// than real time.
+void playAudio (KlavorDroviaAudioProcessor& processor, std::atomic<bool>& stop, std::atomic<int>& blocks)
+{
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    double phase = 0.0;
+
+    klavortest::startCountingAllocations();
+
+    while (!stop)
+    {
+        for (int i = 0; i < blockSize; ++i, phase += 0.031)
+        {
+            buffer.setSample (0, i, 0.5f * (float) std::sin (phase));
+            buffer.setSample (1, i, 0.4f * (float) std::sin (phase * 1.3));
+        }
+
+        {
+            const juce::ScopedLock lock (processor.getCallbackLock());
+            processor.processBlock (buffer, midi);
+        }
+
+        ++blocks;
+        std::this_thread::sleep_for (std::chrono::milliseconds (4));
+    }
+
+    klavortest::stopCountingAllocations();
+}
+
+// The host's automation thread: every parameter in turn, at random values.
+void automate (KlavorDroviaAudioProcessor& processor, std::atomic<bool>& stop, std::atomic<int>& writes)
+{
+    std::mt19937 random (12);
+    std::uniform_real_distribution<float> value (0.0f, 1.0f);
+    const auto& parameters = processor.getParameters();
+
+    while (!stop)
+    {
+        for (auto* parameter : parameters)
+            parameter->setValueNotifyingHost (value (random));
+
+        ++writes;
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
+}
+
+using klavortest::GuiTest;
+
+TEST_F (GuiTest, EditorOpensAndClosesWhileAudioAndAutomationRun)
+{
+    KlavorDroviaAudioProcessor processor;
+    processor.prepareToPlay (48000.0, blockSize);
+
+    std::atomic<bool> stop{ false };
+    std::atomic<int> blocks{ 0 };
+    std::atomic<int> automationRounds{ 0 };
+    std::thread audio (playAudio, std::ref (processor), std::ref (stop), std::ref (blocks));
+    std::thread automation (automate, std::ref (processor), std::ref (stop), std::ref (automationRounds));
+
+    for (int i = 0; i < openings; ++i)
+    {
+        auto* editor = dynamic_cast<KlavorDroviaAudioProcessorEditor*> (processor.createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+
+        // In a window when there is a display, so that painting runs too.
+        if (std::getenv ("DISPLAY") != nullptr)
+        {
+            editor->addToDesktop (0);
+            editor->setVisible (true);
+        }
+
+        // The user plays a knob and a switch, and resizes now and then.
+        editor->gainKnob_->setValue ((double) (i % 10) / 10.0, juce::sendNotificationSync);
+        if (i % 10 == 0)
+            editor->onSwitch_->triggerClick();
+        if (i % 7 == 0)
+            editor->setSize (919, 749);
+
+        // The editor's and the preamp's timers, repaints and async updates.
+        klavortest::pumpMessages (5);
+        editor->timerCallback();
+
+        delete editor;
+        ASSERT_EQ (processor.getActiveEditor(), nullptr);
+    }
+
+    stop = true;
+    audio.join();
+    automation.join();
+
+    EXPECT_GT (blocks.load(), 0);
+    EXPECT_GT (automationRounds.load(), 0);
+    EXPECT_EQ (klavortest::countedAllocations(), 0) << "allocations on the audio thread";
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    // Windows need a display: run again on a virtual one when there is none
+    // (without xvfb-run the editor opens without a window).
+    if (std::getenv ("DISPLAY") == nullptr && std::getenv ("KLAVOR_NO_XVFB_RUN") == nullptr)
+    {
+        ::setenv ("KLAVOR_NO_XVFB_RUN", "1", 1);
+        const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+        std::vector<char*> command{ const_cast<char*> ("xvfb-run"), const_cast<char*> ("-a"),
+                                    const_cast<char*> (self.toRawUTF8()) };
+        for (int i = 1; i < argc; ++i)
+            command.push_back (argv[i]);
+        command.push_back (nullptr);
+        ::execvp (command[0], command.data());
+    }
+
+    ::testing::InitGoogleTest (&argc, argv);
+    return RUN_ALL_TESTS();
+}
