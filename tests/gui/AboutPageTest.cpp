@@ -1,7 +1,10 @@
 #include "gui/AboutPage.h"
 #include "gui/Opener.h"
+#include "gui/PluginEditor.h"
+#include "plugin/PluginProcessor.h"
 #include "resources/About.h"
 #include "resources/SharedResources.h"
+#include "tests/gui/Driving.h"
 #include "tests/gui/PanelTestHelpers.h"
 #include "tests/gui/PresetTestTools.h"
 #include "tests/support/GuiTestEnvironment.h"
@@ -314,5 +317,99 @@ TEST_F (GuiTest, AboutPageUsesTheEditorWidthWithoutAScale)
     Varnek::Klavor::About::Content<juce::Component> content (&editor, false);
     EXPECT_EQ (content.getWidth(), 920);
     EXPECT_EQ (content.getHeight(), 700);
+}
+//==============================================================================
+// The page over the product's editor, opened by the top bar's logo.
+class AboutOverEditorTest : public GuiTest
+{
+protected:
+    using Editor = KlavorDroviaAudioProcessorEditor;
+    using EditorContent = Varnek::Klavor::About::Content<Editor>;
+
+    std::unique_ptr<Editor> openEditor (int width, int height)
+    {
+        auto editor = std::make_unique<Editor> (processor_);
+        editor->setSize (width, height);
+        return editor;
+    }
+
+    static juce::Component::SafePointer<DialogWindow> clickLogo (Editor& editor)
+    {
+        klavortest::mouse::click (*editor.topPanel_->logoButton_);
+        return openPage();
+    }
+
+    KlavorDroviaAudioProcessor processor_;
+};
+
+TEST_F (AboutOverEditorTest, LogoOpensThePageAtTheEditorScale)
+{
+    struct Case
+    {
+        int editorWidth;
+        int editorHeight;
+        int pageWidth;
+        int pageHeight;
+    };
+
+    const Case cases[] = { { 460, 375, 325, 247 }, { 650, 530, 460, 350 }, { 1300, 1060, 920, 700 } };
+
+    for (const auto& c : cases)
+    {
+        auto editor = openEditor (c.editorWidth, c.editorHeight);
+        auto window = clickLogo (*editor);
+        ASSERT_NE (window, nullptr) << c.editorWidth;
+
+        auto* content = dynamic_cast<EditorContent*> (window->getContentComponent());
+        ASSERT_NE (content, nullptr);
+        EXPECT_EQ (content->getWidth(), c.pageWidth) << c.editorWidth;
+        EXPECT_EQ (content->getHeight(), c.pageHeight) << c.editorWidth;
+
+        window->exitModalState (0);
+        letItClose (window);
+        EXPECT_EQ (window, nullptr);
+    }
+}
+
+TEST_F (AboutOverEditorTest, ResizingOrClosingTheEditorClosesThePage)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (std::unique_ptr<Editor>&)> event;
+    };
+
+    const Case cases[] = {
+        { "resize", [] (std::unique_ptr<Editor>& e) { e->setSize (919, 749); } },
+        { "close", [] (std::unique_ptr<Editor>& e) { e.reset(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto editor = openEditor (650, 530);
+        auto window = clickLogo (*editor);
+        ASSERT_NE (window, nullptr) << c.what;
+        juce::Component::SafePointer<EditorContent> content (
+            dynamic_cast<EditorContent*> (window->getContentComponent()));
+        const auto areas = content->getAreas();
+
+        c.event (editor);
+
+        // Until the message loop deletes it, the page still lays itself out
+        // and draws; without its editor it keeps the scale it had.
+        ASSERT_NE (content, nullptr) << c.what;
+        content->setSize (content->getWidth() + 1, content->getHeight());
+        content->setSize (content->getWidth() - 1, content->getHeight());
+        content->createComponentSnapshot (content->getLocalBounds());
+
+        if (editor == nullptr)
+        {
+            EXPECT_EQ (content->getAreas(), areas);
+        }
+
+        letItClose (window);
+        EXPECT_EQ (window, nullptr) << c.what;
+        EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr) << c.what;
+    }
 }
 } // namespace
