@@ -97,10 +97,16 @@ public:
 
     void initialise (const juce::String&) override
     {
+        juce::Array<juce::StandalonePluginHolder::PluginInOuts> channels;
+#ifdef JucePlugin_PreferredChannelConfigurations
+        const juce::StandalonePluginHolder::PluginInOuts preferred[] = { JucePlugin_PreferredChannelConfigurations };
+        channels.addArray (preferred, static_cast<int> (std::size (preferred)));
+#endif
+
         window_ = std::make_unique<KlavorStandaloneWindow> (
             getApplicationName(),
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-            properties_.getUserSettings(), false);
+            properties_.getUserSettings(), false, juce::String(), nullptr, channels);
         window_->setVisible (true);
     }
 

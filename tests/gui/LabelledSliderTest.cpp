@@ -150,6 +150,10 @@ TEST_F (GuiTest, SliderEditorsTakeOnlyNumbers)
     for (const auto& c : cases)
     {
         Varnek::Slider slider (c.type, labelTextsFor (c.type));
+        // On screen: the editor takes the keyboard focus.
+        slider.setSize (200, 30);
+        slider.addToDesktop (0);
+        slider.setVisible (true);
         auto* label = slider.getLabel (c.label);
         label->setText ({}, juce::dontSendNotification);
 
