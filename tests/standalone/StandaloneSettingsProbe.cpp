@@ -91,26 +91,27 @@ std::optional<WindowInfo> waitForWindow (Display* display, const std::function<b
 {
     const auto end = std::chrono::steady_clock::now() + timeout;
 
-    while (std::chrono::steady_clock::now() < end)
+    for (;;)
     {
         for (const auto& window : viewableTopLevelWindows (display))
             if (wanted (window))
                 return window;
 
+        if (std::chrono::steady_clock::now() >= end)
+            return std::nullopt;
+
         std::this_thread::sleep_for (50ms);
     }
-
-    return std::nullopt;
 }
 
 void moveAndClick (Display* display, int x, int y)
 {
     XTestFakeMotionEvent (display, -1, x, y, CurrentTime);
     XFlush (display);
-    std::this_thread::sleep_for (150ms);
+    std::this_thread::sleep_for (200ms);
     XTestFakeButtonEvent (display, 1, True, CurrentTime);
     XFlush (display);
-    std::this_thread::sleep_for (50ms);
+    std::this_thread::sleep_for (100ms);
     XTestFakeButtonEvent (display, 1, False, CurrentTime);
     XFlush (display);
 }
@@ -225,6 +226,10 @@ int main (int argc, char** argv)
     if (display == nullptr)
         return fail ("no display");
 
+    // The app makes and destroys windows while the probe looks at them: a
+    // window gone between listing and asking is skipped, not fatal.
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+
     int eventBase = 0, errorBase = 0, major = 0, minor = 0;
 
     if (!XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor))
@@ -250,24 +255,35 @@ int main (int argc, char** argv)
         if (!mainWindow)
             return fail ("the app's window did not appear");
 
-        // Let it draw, then open the options menu (JUCE's title bar button at 8, 6, 60 wide).
+        // Let it draw, then open the options menu (JUCE's title bar button at
+        // 8, 6, 60 wide) and choose its first item. A busy app may miss a
+        // click: the menu is opened and the item chosen again, a few times.
         std::this_thread::sleep_for (500ms);
-        moveAndClick (display, mainWindow->x + 30, mainWindow->y + 14);
 
-        const auto menu = waitForWindow (
-            display, [&] (const WindowInfo& w) { return w.overrideRedirect && w.window != mainWindow->window; }, 10s);
+        const auto isMenu = [&] (const WindowInfo& w) { return w.overrideRedirect && w.window != mainWindow->window; };
+        const auto isSettings = [] (const WindowInfo& w) { return w.name == "Audio/MIDI Settings"; };
+        std::optional<WindowInfo> settings;
 
-        if (!menu)
-            return fail ("the options menu did not open");
+        for (int attempt = 0; attempt < 5 && !settings; ++attempt)
+        {
+            auto menu = waitForWindow (display, isMenu, 0ms);
 
-        std::this_thread::sleep_for (400ms);
-        moveAndClick (display, menu->x + menu->width / 2, menu->y + 10);
+            if (!menu)
+            {
+                moveAndClick (display, mainWindow->x + 30, mainWindow->y + 14);
+                menu = waitForWindow (display, isMenu, 5s);
+            }
 
-        const auto settings = waitForWindow (
-            display, [] (const WindowInfo& w) { return w.name == "Audio/MIDI Settings"; }, 10s);
+            if (!menu)
+                continue;
+
+            std::this_thread::sleep_for (400ms);
+            moveAndClick (display, menu->x + menu->width / 2, menu->y + 10);
+            settings = waitForWindow (display, isSettings, 3s);
+        }
 
         if (!settings)
-            return fail ("the audio settings did not open");
+            return fail ("the audio settings did not open from the options menu");
 
         std::this_thread::sleep_for (700ms);
         const auto picture = grab (display, *settings);
