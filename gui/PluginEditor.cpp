@@ -42,6 +42,33 @@ bool isOn (const juce::AudioParameterBool& parameter)
 } // namespace
 
 //==============================================================================
+namespace
+{
+// Each pixel the mean of the 2 x 2 pixels under it; channel by channel, so
+// premultiplied alpha stays right.
+juce::Image halfSize (const juce::Image& source)
+{
+    juce::Image half (source.getFormat(), source.getWidth() / 2, source.getHeight() / 2, false);
+    const juce::Image::BitmapData from (source, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData to (half, juce::Image::BitmapData::writeOnly);
+    const int bytes = juce::jmin (from.pixelStride, to.pixelStride);
+
+    for (int y = 0; y < to.height; ++y)
+        for (int x = 0; x < to.width; ++x)
+        {
+            const auto* top = from.getPixelPointer (2 * x, 2 * y);
+            const auto* bottom = from.getPixelPointer (2 * x, 2 * y + 1);
+            auto* out = to.getPixelPointer (x, y);
+
+            for (int b = 0; b < bytes; ++b)
+                out[b] = (juce::uint8) (
+                    (top[b] + top[b + from.pixelStride] + bottom[b] + bottom[b + from.pixelStride] + 2) / 4);
+        }
+
+    return half;
+}
+} // namespace
+
 EffectContainer::EffectContainer (const juce::Image& picture)
     : image (picture)
 {
@@ -50,6 +77,21 @@ EffectContainer::EffectContainer (const juce::Image& picture)
 void EffectContainer::paint (juce::Graphics& g)
 {
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+
+    // Shown at half size or smaller, the picture is drawn from a copy of half
+    // its size: at half size that is a plain copy of the same pixels, and
+    // smaller the resampling skips fewer of them, so thin print stays whole.
+    const bool even = image.getWidth() % 2 == 0 && image.getHeight() % 2 == 0;
+
+    if (image.isValid() && even && g.getInternalContext().getPhysicalPixelScaleFactor() <= 0.5f + 1.0e-4f)
+    {
+        if (halfImage_.isNull())
+            halfImage_ = halfSize (image);
+
+        g.drawImageTransformed (halfImage_, juce::AffineTransform::scale (2.0f));
+        return;
+    }
+
     g.drawImage (image, 0, 0, image.getWidth(), image.getHeight(), 0, 0, image.getWidth(), image.getHeight(), false);
 }
 

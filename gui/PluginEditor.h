@@ -22,6 +22,9 @@ public:
     void paint (juce::Graphics&) override;
 
     juce::Image image;
+
+private:
+    juce::Image halfImage_; // made when first shown at half size or smaller
 };
 
 // The plug-in's window: the face with two foot switches and six film-strip

@@ -613,4 +613,35 @@ TEST_F (EditorTest, FaceAtHalfScaleIsTheFullSizeFaceAveraged)
     EXPECT_LE (worst, 4 * 3);
     EXPECT_LT (total / count / 4.0, 0.5);
 }
+
+// Below half size the picture is drawn from its half-size copy: each screen
+// pixel is then the mean of the picture's pixels under it, so print one pixel
+// wide keeps its weight instead of showing only where the resampling lands.
+using ContainerTest = klavortest::GuiTest;
+
+TEST_F (ContainerTest, FaceBelowHalfSizeKeepsThinLines)
+{
+    // Stripes one pixel wide: black, white, white, black, repeated.
+    juce::Image stripes (juce::Image::RGB, 64, 64, true);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            stripes.setPixelAt (x, y, x % 4 == 1 || x % 4 == 2 ? juce::Colours::white : juce::Colours::black);
+
+    EffectContainer container (stripes);
+    container.setSize (64, 64);
+
+    for (const float scale : { 0.5f, 0.25f })
+    {
+        const int size = (int) (64.0f * scale);
+        juce::Image drawn (juce::Image::RGB, size, size, true);
+        {
+            juce::Graphics g (drawn);
+            g.addTransform (juce::AffineTransform::scale (scale));
+            container.paintEntireComponent (g, true);
+        }
+
+        for (int x = 0; x < size; ++x)
+            EXPECT_NEAR (drawn.getPixelAt (x, size / 2).getGreen(), 128, 2) << "scale " << scale << ", x " << x;
+    }
+}
 } // namespace

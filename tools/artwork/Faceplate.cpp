@@ -9,6 +9,10 @@ namespace
 // The top bar and the settings strip cover the design rows above this.
 constexpr int quietRows = 120;
 
+// Centre of the scale numbers from the knob's centre: just outside its skirt,
+// inside its frame, and clear of the neighbouring knob's numbers.
+constexpr float scaleRadius = 71.0f;
+
 void drawCaption (juce::Graphics& g, const juce::String& text, const juce::Font& font, juce::Colour colour,
                   juce::Rectangle<float> area)
 {
@@ -36,17 +40,22 @@ void paintScrew (juce::Graphics& g, juce::Point<float> centre, float slotAngle)
     }
 }
 
-// Scale end marks printed beside the knob's skirt.
+// The scale 0 to 10 printed round the knob's skirt, one number at each of its
+// long ticks, large enough to read at the editor's base (half) size.
 void paintScaleNumbers (juce::Graphics& g, juce::Rectangle<int> knob, const juce::Font& font)
 {
     const auto centre = knob.toFloat().getCentre();
     g.setFont (font);
-    g.setColour (captionGrey.withAlpha (0.75f));
-    const std::pair<const char*, float> ends[] = { { "0", rotaryArcStart }, { "10", rotaryArcEnd } };
-    for (auto& [text, angle] : ends)
+
+    for (int number = 0; number <= 10; ++number)
     {
-        const auto at = pointOnCircle (centre, 77.0f, angle);
-        g.drawText (text, juce::Rectangle<float> (30.0f, 18.0f).withCentre (at), juce::Justification::centred, false);
+        const float angle = rotaryArcStart + (float) number / 10.0f * (rotaryArcEnd - rotaryArcStart);
+        const auto at = pointOnCircle (centre, scaleRadius, angle);
+        const auto box = juce::Rectangle<float> (34.0f, font.getHeight()).withCentre (at);
+        g.setColour (juce::Colours::black.withAlpha (0.6f));
+        g.drawText (juce::String (number), box.translated (0.0f, 1.2f), juce::Justification::centred, false);
+        g.setColour (captionGrey.withAlpha (number % 5 == 0 ? 0.95f : 0.8f));
+        g.drawText (juce::String (number), box, juce::Justification::centred, false);
     }
 }
 } // namespace
@@ -107,14 +116,15 @@ juce::Image paintFaceplate (const Fonts& fonts)
     }
 
     // Knob captions above the knobs; the boost section is marked in orange.
-    const char* knobNames[numKnobs] = { "BOOST", "EDGE", "GAIN", "LOW", "HIGH", "LEVEL" };
-    const auto captionFont = makeFont (fonts.bold, 27.0f, 0.16f);
-    const auto numberFont = makeFont (fonts.semiBold, 17.0f, 0.0f);
+    // The boost knob sets the boost's level; the foot switch below turns it on.
+    const char* knobNames[numKnobs] = { "BOOST LEVEL", "EDGE", "GAIN", "LOW", "HIGH", "LEVEL" };
+    const auto captionFont = makeFont (fonts.bold, 25.0f, 0.12f);
+    const auto numberFont = makeFont (fonts.semiBold, 22.0f, 0.0f);
     for (int i = 0; i < numKnobs; ++i)
     {
         const auto knob = knobBounds[i];
-        const auto area =
-            juce::Rectangle<float> ((float) knob.getX(), (float) knob.getY() - 46.0f, (float) knob.getWidth(), 34.0f);
+        const auto area = juce::Rectangle<float> ((float) knob.getX() - 40.0f, (float) knob.getY() - 50.0f,
+                                                  (float) knob.getWidth() + 80.0f, 34.0f);
         drawCaption (g, knobNames[i], captionFont, i == 0 ? accentOrange : captionGrey, area);
         paintScaleNumbers (g, knob, numberFont);
     }
@@ -139,7 +149,7 @@ juce::Image paintFaceplate (const Fonts& fonts)
         g.setColour (accentOrange.withAlpha (0.85f));
         g.fillRect (juce::Rectangle<float> (from, ruleY - 1.0f, to - from, 2.0f));
     }
-    drawCaption (g, "GUITAR PREAMP", makeFont (fonts.semiBold, 22.0f, 0.62f), captionGrey,
+    drawCaption (g, "GUITAR PREAMP", makeFont (fonts.bold, 23.0f, 0.55f), captionGrey,
                  nameArea.withY (nameArea.getBottom() + 4.0f).withHeight (30.0f));
 
     // Foot switch captions: the boost switch on the left, the on switch on the right.

@@ -5,9 +5,9 @@ namespace artwork
 namespace
 {
 
-constexpr float skirtRadius = 62.0f;
-constexpr float capRadius = 47.0f;
-constexpr float capTopRadius = 41.0f;
+constexpr float skirtRadius = 58.0f;
+constexpr float capRadius = 44.0f;
+constexpr float capTopRadius = 38.5f;
 
 // Brightness of a surface facing outwards at the given angle, 0 (away from the
 // light) to 1 (towards it).
