@@ -16,7 +16,7 @@ export DEBIAN_FRONTEND=noninteractive
     libgtest-dev libgmock-dev libbenchmark-dev \
     libasound2-dev libjack-jackd2-dev libcurl4-openssl-dev \
     libfreetype-dev libfontconfig1-dev libgtk-3-dev \
-    libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev libxext-dev \
+    libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev libxext-dev libxtst-dev \
     libflac-dev libvorbis-dev libogg-dev \
     libeigen3-dev libpng-dev \
     xvfb xauth lilv-utils liblilv-dev lv2-dev \

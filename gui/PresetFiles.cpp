@@ -1,0 +1,224 @@
+#include "gui/PresetFiles.h"
+
+#include "plugin/UntrustedXml.h"
+#include "resources/About.h"
+
+namespace Varnek
+{
+namespace
+{
+const juce::String settingsRootTag{ "varnekPluginProperty" };
+const juce::String pluginPropertiesTag{ "PluginProperties" };
+const juce::String presetPropertiesTag{ "PresetProperties" };
+
+std::unique_ptr<Folders>& overriddenFolders()
+{
+    static std::unique_ptr<Folders> folders;
+    return folders;
+}
+
+juce::File makerFolder (const juce::File& root) { return root.getChildFile (makerName); }
+
+bool copyMissingFilesBelow (const juce::File& source, const juce::File& target, int depth)
+{
+    // Factory folders are flat or nearly so; the limit only stops a linked loop.
+    constexpr int maxDepth = 16;
+
+    if (depth > maxDepth || !target.createDirectory())
+        return false;
+
+    bool complete = true;
+
+    for (const auto& child :
+         source.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
+    {
+        const auto destination = target.getChildFile (child.getFileName());
+
+        if (child.isDirectory())
+            complete = copyMissingFilesBelow (child, destination, depth + 1) && complete;
+        else if (!destination.exists())
+            complete = child.copyFileTo (destination) && complete;
+    }
+
+    return complete;
+}
+} // namespace
+
+Folders Folders::fromSystem()
+{
+    return { juce::File::getSpecialLocation (juce::File::userDocumentsDirectory),
+             juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory),
+             juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory) };
+}
+
+juce::File Folders::userPresetFolder (bool keepSpaces) const
+{
+    const auto id = keepSpaces ? productId : productId.removeCharacters (" ");
+    return makerFolder (userDocuments).getChildFile ("Presets").getChildFile (id);
+}
+
+juce::File Folders::factoryPresetFolder (const juce::String& versionFolder) const
+{
+    return makerFolder (commonApplicationData)
+        .getChildFile ("Default Presets")
+        .getChildFile (productId)
+        .getChildFile (versionFolder);
+}
+
+juce::File Folders::settingsFile() const
+{
+    return makerFolder (userDocuments).getChildFile ("Settings").getChildFile (productId + ".setting");
+}
+
+juce::File Folders::appSettingsFile() const
+{
+    return userApplicationData.getChildFile (productId).getChildFile (productId + ".settings");
+}
+
+juce::File Folders::userManual() const
+{
+    return makerFolder (commonApplicationData).getChildFile ("User Manuals").getChildFile (productId + " Manual.pdf");
+}
+
+Folders getFolders()
+{
+    if (const auto& folders = overriddenFolders())
+        return *folders;
+
+    return Folders::fromSystem();
+}
+
+ScopedFolders::ScopedFolders (const Folders& folders)
+    : previous_ (std::move (overriddenFolders()))
+{
+    overriddenFolders() = std::make_unique<Folders> (folders);
+}
+
+ScopedFolders::~ScopedFolders() { overriddenFolders() = std::move (previous_); }
+
+//==============================================================================
+const char* const factoryVersionFolder = "Ver.1.0.0";
+const char* const factoryFallbackFolder = "All";
+
+bool copyMissingFiles (const juce::File& source, const juce::File& target)
+{
+    return source.isDirectory() && copyMissingFilesBelow (source, target, 0);
+}
+
+bool installFactoryPresets (const Folders& folders, bool force, bool alreadyCopied)
+{
+    if (alreadyCopied && !force)
+        return true;
+
+    const auto target = folders.userPresetFolder();
+    const auto versioned = folders.factoryPresetFolder (factoryVersionFolder);
+    bool copied = false;
+
+    if (versioned.isDirectory())
+        copied = copyMissingFiles (versioned, target);
+
+    // Any version's presets fill a missing folder, but are not recorded as this
+    // version's: once this version's are installed they are copied too.
+    if (!copied && (force || !target.isDirectory()))
+        copyMissingFiles (folders.factoryPresetFolder (factoryFallbackFolder), target);
+
+    return copied;
+}
+
+//==============================================================================
+std::unique_ptr<juce::XmlElement> readXmlFile (const juce::File& file)
+{
+    if (!file.existsAsFile() || file.getSize() > maxXmlFileSize)
+        return {};
+
+    juce::FileInputStream stream (file);
+
+    if (!stream.openedOk())
+        return {};
+
+    // Read at most one byte past the cap, in case the file grew since its size was taken.
+    juce::MemoryBlock data;
+    stream.readIntoMemoryBlock (data, (ssize_t) maxXmlFileSize + 1);
+
+    if ((juce::int64) data.getSize() > maxXmlFileSize)
+        return {};
+
+    return parseUntrustedXml (static_cast<const char*> (data.getData()), data.getSize());
+}
+
+//==============================================================================
+bool readSettingsValues (const juce::File& file, EditorSettingsValues& values)
+{
+    const auto xml = readXmlFile (file);
+
+    if (xml == nullptr)
+        return false;
+
+    // The root's tag is not looked at: older files may name it otherwise.
+    if (const auto* plugin = xml->getChildByName (pluginPropertiesTag))
+    {
+        values.defaultWidth = readIntSaturated (plugin->getStringAttribute ("defaultWidth", "650"));
+        values.defaultHeight = readIntSaturated (plugin->getStringAttribute ("defaultHeight", "530"));
+    }
+
+    if (const auto* presets = xml->getChildByName (presetPropertiesTag))
+        values.defaultsCopied = presets->getBoolAttribute ("v100Copied", false);
+
+    return true;
+}
+
+bool updateSettingsFile (const juce::File& file, const EditorSettingsValues& values, int fields)
+{
+    EditorSettingsValues merged;
+    readSettingsValues (file, merged);
+
+    if ((fields & defaultSizeField) != 0)
+    {
+        merged.defaultWidth = values.defaultWidth;
+        merged.defaultHeight = values.defaultHeight;
+    }
+
+    if ((fields & defaultsCopiedField) != 0)
+        merged.defaultsCopied = values.defaultsCopied;
+
+    juce::XmlElement root (settingsRootTag);
+
+    auto* plugin = root.createNewChildElement (pluginPropertiesTag);
+    plugin->setAttribute ("defaultWidth", merged.defaultWidth);
+    plugin->setAttribute ("defaultHeight", merged.defaultHeight);
+
+    auto* presets = root.createNewChildElement (presetPropertiesTag);
+    presets->setAttribute ("v100Copied", merged.defaultsCopied ? "true" : "false");
+
+    return file.getParentDirectory().createDirectory().wasOk() && root.writeTo (file);
+}
+} // namespace Varnek
+
+//==============================================================================
+juce::File getPresetFolder (bool keepSpaces) { return Varnek::getFolders().userPresetFolder (keepSpaces); }
+
+juce::File getInitPresetFile (const juce::String& extension, bool keepSpaces)
+{
+    return getPresetFolder (keepSpaces).getChildFile ("Init." + extension);
+}
+
+void createUserPresetFolder()
+{
+    const auto folder = getPresetFolder();
+
+    if (!folder.isDirectory())
+        folder.createDirectory();
+}
+
+void writeAppSettingsIfMissing (const juce::ValueTree& tree, juce::File& file)
+{
+    file = Varnek::getFolders().appSettingsFile();
+
+    if (file.exists())
+        return;
+
+    file.getParentDirectory().createDirectory();
+
+    if (const auto xml = tree.createXml())
+        xml->writeTo (file);
+}

@@ -1,0 +1,112 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+#include <memory>
+
+namespace Varnek
+{
+// The roots every folder of the product lies under. The system's are asked
+// from JUCE when they are needed, not once at load, so a process that points
+// HOME elsewhere (as the tests do) finds its files there.
+struct Folders
+{
+    juce::File userDocuments;
+    juce::File commonApplicationData;
+    juce::File userApplicationData;
+
+    static Folders fromSystem();
+
+    // <user documents>/Varnek/Presets/KlavorDrovia.
+    juce::File userPresetFolder (bool keepSpaces = false) const;
+    // <common application data>/Varnek/Default Presets/KlavorDrovia/<version folder>.
+    juce::File factoryPresetFolder (const juce::String& versionFolder) const;
+    // <user documents>/Varnek/Settings/KlavorDrovia.setting.
+    juce::File settingsFile() const;
+    // <user application data>/KlavorDrovia/KlavorDrovia.settings.
+    juce::File appSettingsFile() const;
+    // <common application data>/Varnek/User Manuals/KlavorDrovia Manual.pdf.
+    juce::File userManual() const;
+};
+
+// The folders in use: the system's, unless a ScopedFolders replaced them.
+Folders getFolders();
+
+// Replaces the folders in use for its lifetime, so that tests work in
+// temporary folders and never read or write the real ones.
+class ScopedFolders
+{
+public:
+    explicit ScopedFolders (const Folders& folders);
+    ~ScopedFolders();
+
+private:
+    std::unique_ptr<Folders> previous_;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedFolders)
+};
+
+//==============================================================================
+// The factory presets of this version, and the folder of any version that an
+// installer may provide when this version's is missing.
+extern const char* const factoryVersionFolder;
+extern const char* const factoryFallbackFolder;
+
+// Copies every file of `source` that `target` lacks, sub-folders included,
+// creating `target` as needed. A file already in `target` is never replaced:
+// it may be a preset the user changed. True when nothing is missing any more.
+bool copyMissingFiles (const juce::File& source, const juce::File& target);
+
+// The rule for filling the user preset folder from the factory folders; gives
+// whether this version's factory presets are now copied.
+bool installFactoryPresets (const Folders& folders, bool force, bool alreadyCopied);
+
+//==============================================================================
+// Preset and settings files come from outside: anything larger than this is
+// refused unread. A preset is about 1.5 KB, the settings file a few hundred bytes.
+constexpr juce::int64 maxXmlFileSize = 256 * 1024;
+
+// Reads and parses an XML file through the guarded reader; null when the file
+// is missing, too large or not acceptable XML.
+std::unique_ptr<juce::XmlElement> readXmlFile (const juce::File& file);
+
+//==============================================================================
+// The editor's settings as kept in the settings file.
+struct EditorSettingsValues
+{
+    int defaultWidth = 650;
+    int defaultHeight = 530;
+    bool defaultsCopied = false;
+};
+
+// Which settings an editor changed and must write back.
+enum SettingsField : int
+{
+    defaultSizeField = 1,
+    defaultsCopiedField = 2,
+    allSettingsFields = defaultSizeField | defaultsCopiedField
+};
+
+// Reads what the file holds into `values`; settings the file lacks keep their
+// value. False when there is no readable settings file.
+bool readSettingsValues (const juce::File& file, EditorSettingsValues& values);
+
+// Writes the given fields of `values` into the settings file, keeping what
+// the file holds for the others. False when the file could not be written.
+bool updateSettingsFile (const juce::File& file, const EditorSettingsValues& values, int fields);
+} // namespace Varnek
+
+//==============================================================================
+// The user preset folder; the product identifier holds no space, so
+// keepSpaces gives the same folder either way.
+juce::File getPresetFolder (bool keepSpaces = false);
+
+// The user preset folder's "Init." + extension.
+juce::File getInitPresetFile (const juce::String& extension, bool keepSpaces = false);
+
+// Creates the user preset folder when it is not there.
+void createUserPresetFolder();
+
+// Sets `file` to the application settings file and, when it does not exist,
+// writes the tree's XML there.
+void writeAppSettingsIfMissing (const juce::ValueTree& tree, juce::File& file);

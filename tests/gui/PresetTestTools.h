@@ -1,0 +1,109 @@
+#pragma once
+
+#include "gui/Opener.h"
+#include "gui/PresetFiles.h"
+#include "gui/SaveDialog.h"
+#include "tests/support/GuiTestEnvironment.h"
+
+#include <functional>
+
+namespace klavortest
+{
+// Runs the message loop one message at a time until the condition holds or
+// the time is up; true when it holds.
+inline bool pumpUntil (const std::function<bool()>& condition, int maxMilliseconds = 5000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) maxMilliseconds;
+
+    while (!condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
+    }
+
+    return true;
+}
+
+// The alert that is showing, if any.
+inline juce::AlertWindow* findModalAlert()
+{
+    return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+}
+
+inline juce::StringArray buttonTextsOf (const juce::Component& component)
+{
+    juce::StringArray texts;
+
+    for (auto* child : component.getChildren())
+        if (auto* button = dynamic_cast<juce::TextButton*> (child))
+            texts.add (button->getButtonText());
+
+    return texts;
+}
+
+// Presses a button of the showing alert and runs the loop until it is gone.
+inline bool answerAlert (const juce::String& buttonText)
+{
+    auto* alert = findModalAlert();
+
+    if (alert == nullptr)
+        return false;
+
+    alert->triggerButtonClick (buttonText);
+    return pumpUntil ([] { return findModalAlert() == nullptr; });
+}
+
+// An opener that records what it was asked to open and opens nothing.
+class RecordingOpener : public Varnek::Opener
+{
+public:
+    using Opener::open;
+
+    juce::Result open (const juce::String& fileOrAddress) override
+    {
+        opened.add (fileOrAddress);
+        return result;
+    }
+
+    juce::StringArray opened;
+    juce::Result result = juce::Result::ok();
+};
+
+// A save dialog that records its request and answers with a file the test
+// sets (a default juce::File cancels).
+class ScriptedSaveDialog : public Varnek::SaveDialog
+{
+public:
+    void launch (const Varnek::SaveDialogRequest& request, Varnek::SaveDialogCallback onChosen) override
+    {
+        requests.push_back (request);
+        onChosen (answer);
+    }
+
+    std::vector<Varnek::SaveDialogRequest> requests;
+    juce::File answer;
+};
+
+// Temporary roots for the product's folders inside the test's HOME: user
+// documents as JUCE finds them, and a machine-wide folder of its own instead of /opt.
+struct TemporaryFolders
+{
+    explicit TemporaryFolders (const juce::File& home)
+        : folders{ juce::File::getSpecialLocation (juce::File::userDocumentsDirectory), home.getChildFile ("opt"),
+                   home.getChildFile (".config") }
+        , scope (folders)
+    {
+    }
+
+    Varnek::Folders folders;
+    Varnek::ScopedFolders scope;
+};
+
+inline void writeFile (const juce::File& file, const juce::String& text)
+{
+    file.getParentDirectory().createDirectory();
+    ASSERT_TRUE (file.replaceWithText (text, false, false, "\n")) << file.getFullPathName();
+}
+} // namespace klavortest
