@@ -232,6 +232,14 @@ TEST_P (Host, OpensResizesAndClosesTheEditor)
         pumpMessages();
     };
 
+    // JUCE's LV2 host answers the embedded window's resize with a call queued
+    // on its own pointer: it must run before the window goes.
+    const auto hideBeforeClosing = [] (juce::AudioProcessorEditor& editor)
+    {
+        editor.setVisible (false);
+        pumpMessages();
+    };
+
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
         ASSERT_NE (editor, nullptr);
@@ -243,6 +251,7 @@ TEST_P (Host, OpensResizesAndClosesTheEditor)
         pumpMessages();
         EXPECT_EQ (editor->getWidth(), 1300);
         EXPECT_EQ (editor->getHeight(), 1060);
+        hideBeforeClosing (*editor);
     }
     pumpMessages();
     EXPECT_EQ (instance->getActiveEditor(), nullptr);
@@ -252,6 +261,7 @@ TEST_P (Host, OpensResizesAndClosesTheEditor)
     showInWindow (*again);
     EXPECT_EQ (again->getWidth(), 1300);
     EXPECT_EQ (again->getHeight(), 1060);
+    hideBeforeClosing (*again);
 }
 
 // What a host shows for the switches and menus, and how it turns the same
