@@ -1,0 +1,303 @@
+#include "tests/gui/PresetEditorFixture.h"
+
+#include <unistd.h>
+
+namespace
+{
+using klavortest::findModalAlert;
+using klavortest::PresetEditorTest;
+using klavortest::pumpUntil;
+using klavortest::writeFile;
+
+// The menu as lines: "Folder/" for a sub-menu, "Folder/Name=ID" for an item.
+void describe (const juce::PopupMenu& menu, const juce::String& prefix, juce::StringArray& lines)
+{
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+
+        if (item.subMenu != nullptr)
+        {
+            lines.add (prefix + item.text + "/");
+            describe (*item.subMenu, prefix + item.text + "/", lines);
+        }
+        else if (!item.isSeparator)
+        {
+            lines.add (prefix + item.text + "=" + juce::String (item.itemID));
+        }
+    }
+}
+
+class PresetBrowserTest : public PresetEditorTest
+{
+protected:
+    using Browser = Varnek::List::Preset<Processor, Editor>;
+
+    Browser& browser() { return *editor_->topPanel_->presetList_; }
+    juce::ComboBox& combo() { return *browser().comboBox_; }
+    bool prevEnabled() { return browser().buttons_[0]->isEnabled(); }
+    bool nextEnabled() { return browser().buttons_[1]->isEnabled(); }
+    float gain() { return processor_.gainParam_->get(); }
+
+    juce::StringArray menuLines()
+    {
+        juce::StringArray lines;
+        describe (*combo().getRootMenu(), {}, lines);
+        return lines;
+    }
+
+    juce::StringArray listedNames()
+    {
+        juce::StringArray names;
+        for (const auto& file : browser().presetFiles_)
+            names.add (file.getRelativePathFrom (presetFolder()));
+        return names;
+    }
+
+    // Chooses an item as the menu does, and lets the asynchronous change run.
+    void choose (int index)
+    {
+        combo().setSelectedItemIndex (index, juce::sendNotificationAsync);
+        klavortest::pumpMessages (20);
+    }
+
+    void clickAndWait (juce::Button& button)
+    {
+        button.onClick();
+        klavortest::pumpMessages (20);
+    }
+};
+
+TEST_F (PresetBrowserTest, FoldersComeFirstInNaturalCaseInsensitiveOrder)
+{
+    for (const auto* name : { "Factory/B.vdrnp", "Factory/a.vdrnp", "Init.vdrnp", "Lead 10.vdrnp", "Lead 2.vdrnp",
+                              "lead 3.vdrnp", ".Hidden.vdrnp", ".Secret/X.vdrnp", "Notes.txt", "Amp/Deep/Z.vdrnp" })
+        writeFile (presetFolder().getChildFile (name), "x");
+    presetFolder().getChildFile ("Empty").createDirectory();
+
+    openEditor();
+
+    const juce::StringArray expected{ "Amp/",          "Amp/Deep/",     "Amp/Deep/Z=1", "Empty/",
+                                      "Factory/",      "Factory/a=2",   "Factory/B=3",  "Init=4",
+                                      "Lead 2=5",      "lead 3=6",      "Lead 10=7" };
+    EXPECT_EQ (menuLines(), expected);
+
+    const juce::StringArray files{ "Amp/Deep/Z.vdrnp", "Factory/a.vdrnp", "Factory/B.vdrnp", "Init.vdrnp",
+                                   "Lead 2.vdrnp",     "lead 3.vdrnp",    "Lead 10.vdrnp" };
+    EXPECT_EQ (listedNames(), files);
+
+    // Item index i is list entry i: the combo box walks the menu the same way.
+    for (int i = 0; i < files.size(); ++i)
+        EXPECT_EQ (combo().getItemId (i), i + 1);
+}
+
+// A link back to a parent folder is listed once as an empty sub-menu; the
+// scan ends, and folders deeper than the limit are left out.
+TEST_F (PresetBrowserTest, LinkLoopsEndAndDepthIsLimited)
+{
+    writeFile (presetFolder().getChildFile ("Sub/In Sub.vdrnp"), "x");
+    ASSERT_EQ (::symlink (presetFolder().getFullPathName().toRawUTF8(),
+                          presetFolder().getChildFile ("Sub/Loop").getFullPathName().toRawUTF8()),
+               0);
+
+    auto deep = presetFolder().getChildFile ("Deep");
+    for (int level = 1; level <= Varnek::List::Preset<Processor, Editor>::maxFolderDepth + 2; ++level)
+    {
+        deep = deep.getChildFile ("L" + juce::String (level));
+        writeFile (deep.getChildFile ("P" + juce::String (level) + ".vdrnp"), "x");
+    }
+
+    openEditor();
+
+    EXPECT_TRUE (menuLines().contains ("Sub/Loop/"));
+    EXPECT_EQ (listedNames().indexOf ("Sub/In Sub.vdrnp"), listedNames().lastIndexOf ("Sub/In Sub.vdrnp"));
+
+    // "Deep" is level 1 below the preset folder, "L1" level 2, ...
+    const auto maxDepth = Varnek::List::Preset<Processor, Editor>::maxFolderDepth;
+    int deepest = 0;
+    for (const auto& name : listedNames())
+        if (name.startsWith ("Deep/"))
+            deepest = std::max (deepest, name.fromLastOccurrenceOf ("/P", false, false).getIntValue());
+    EXPECT_EQ (deepest, maxDepth - 1);
+}
+
+// Loading by index, and the arrows at both ends of the list.
+TEST_F (PresetBrowserTest, LoadsByIndexAndStepsWithTheArrows)
+{
+    const float gains[] = { 0.125f, 0.25f, 0.375f };
+    const char* names[] = { "A.vdrnp", "B.vdrnp", "C.vdrnp" };
+    for (int i = 0; i < 3; ++i)
+        writePreset (presetFolder().getChildFile (names[i]), gains[i]);
+
+    openEditor();
+
+    choose (1);
+    EXPECT_EQ (gain(), gains[1]);
+    EXPECT_EQ (activePresetPath(), presetFolder().getChildFile ("B.vdrnp").getFullPathName());
+    EXPECT_EQ (combo().getText(), "B");
+    EXPECT_TRUE (prevEnabled() && nextEnabled());
+
+    struct Step
+    {
+        const char* name;
+        int button; // 0 Prev, 1 Next
+        int index;
+        bool prev, next;
+    };
+
+    const Step steps[] = {
+        { "next to the last", 1, 2, true, false },
+        { "back to the middle", 0, 1, true, true },
+        { "back to the first", 0, 0, false, true },
+        { "next again", 1, 1, true, true },
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.name);
+        clickAndWait (*browser().buttons_[step.button]);
+        EXPECT_EQ (gain(), gains[step.index]);
+        EXPECT_EQ (activePresetPath(), presetFolder().getChildFile (names[step.index]).getFullPathName());
+        EXPECT_EQ (prevEnabled(), step.prev);
+        EXPECT_EQ (nextEnabled(), step.next);
+    }
+}
+
+// A path that is not listed and no init preset: Next loads the first entry;
+// Prev selects nothing and loads nothing.
+TEST_F (PresetBrowserTest, UnlistedPathStepsFromBeforeTheFirst)
+{
+    writePreset (presetFolder().getChildFile ("A.vdrnp"), 0.125f);
+    writePreset (presetFolder().getChildFile ("B.vdrnp"), 0.25f);
+
+    for (const int button : { 0, 1 })
+    {
+        SCOPED_TRACE (button == 0 ? "Prev" : "Next");
+        activePresetPath() = "Distortion.vdrnp";
+        *processor_.gainParam_ = 0.5f;
+        openEditor();
+        EXPECT_EQ (combo().getText(), "");
+
+        clickAndWait (*browser().buttons_[button]);
+        EXPECT_EQ (gain(), button == 0 ? 0.5f : 0.125f);
+        EXPECT_EQ (activePresetPath(), button == 0 ? juce::String ("Distortion.vdrnp")
+                                                   : presetFolder().getChildFile ("A.vdrnp").getFullPathName());
+        editor_.reset();
+    }
+}
+
+TEST_F (PresetBrowserTest, ShownNameFallsBackToInitThenToNothing)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<const char*> files;
+        const char* shown;
+    };
+
+    const Case cases[] = {
+        { "in the root", { "Distortion.vdrnp", "Init.vdrnp" }, "Distortion" },
+        { "only in a sub-folder", { "Sub/Distortion.vdrnp", "Init.vdrnp" }, "Init" },
+        { "neither", { "Other.vdrnp" }, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        presetFolder().deleteRecursively();
+        for (const auto* file : c.files)
+            writePreset (presetFolder().getChildFile (file), processor_.gainParam_->get());
+
+        activePresetPath() = "Distortion.vdrnp";
+        openEditor();
+        editor_->timerCallback();
+        EXPECT_EQ (combo().getText(), c.shown);
+        editor_.reset();
+    }
+}
+
+TEST_F (PresetBrowserTest, ModifiedMarkFollowsTheSmallestChange)
+{
+    writePreset (presetFolder().getChildFile ("Lead 2.vdrnp"), 0.25f);
+    openEditor();
+    choose (0);
+    editor_->timerCallback();
+    ASSERT_EQ (combo().getText(), "Lead 2");
+
+    struct Case
+    {
+        float gain;
+        const char* shown;
+    };
+
+    const Case cases[] = {
+        { 0.25f + 0.00002f, "Lead 2*" },
+        { 0.25f, "Lead 2" },
+        { 0.25f - 0.00001f, "Lead 2*" },
+        { 0.25f + 0.000005f, "Lead 2" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.shown);
+        *processor_.gainParam_ = c.gain;
+        editor_->timerCallback();
+        EXPECT_EQ (combo().getText(), c.shown);
+        EXPECT_EQ (combo().getItemText (0), c.shown);
+    }
+}
+
+// Neither a file that is no preset nor another product's preset is recorded
+// as loaded: the values, the stored path and the shown name stay.
+TEST_F (PresetBrowserTest, AFailedLoadChangesNothing)
+{
+    writePreset (presetFolder().getChildFile ("Good.vdrnp"), 0.25f);
+    writeFile (presetFolder().getChildFile ("Broken.vdrnp"), "<varnekPatch><oops");
+
+    KlavorDroviaAudioProcessor other;
+    auto foreign = other.createStateXml (true);
+    foreign.getChildElement (0)->setAttribute ("deviceProductID", "com.example.other");
+    ASSERT_TRUE (foreign.writeTo (presetFolder().getChildFile ("Foreign.vdrnp")));
+
+    openEditor();
+    const juce::StringArray expected{ "Broken=1", "Foreign=2", "Good=3" };
+    ASSERT_EQ (menuLines(), expected);
+
+    choose (2);
+    const auto good = presetFolder().getChildFile ("Good.vdrnp").getFullPathName();
+    ASSERT_EQ (activePresetPath(), good);
+
+    for (const int index : { 0, 1 })
+    {
+        SCOPED_TRACE (expected[index]);
+        choose (index);
+        EXPECT_EQ (gain(), 0.25f);
+        EXPECT_EQ (activePresetPath(), good);
+        EXPECT_EQ (combo().getText(), "Good");
+        EXPECT_EQ (findModalAlert(), nullptr);
+    }
+}
+
+TEST_F (PresetBrowserTest, NewerVersionLoadsAndNamesTheFile)
+{
+    KlavorDroviaAudioProcessor writer;
+    *writer.gainParam_ = 0.75f;
+    auto xml = writer.createStateXml (true);
+    xml.getChildElement (0)->setAttribute ("presetVersion", "1.1");
+    const auto file = presetFolder().getChildFile ("Future.vdrnp");
+    file.getParentDirectory().createDirectory();
+    ASSERT_TRUE (xml.writeTo (file));
+
+    openEditor();
+    choose (0);
+
+    EXPECT_EQ (gain(), 0.75f);
+    EXPECT_EQ (activePresetPath(), file.getFullPathName());
+
+    auto* alert = findModalAlert();
+    ASSERT_NE (alert, nullptr);
+    EXPECT_EQ (alert->getName(), "Future.vdrnp");
+    EXPECT_TRUE (alert->getMessage().startsWith ("was made using a newer version of Klavor Drovia\n"));
+    EXPECT_TRUE (klavortest::answerAlert ("OK"));
+}
+} // namespace
