@@ -209,9 +209,9 @@ juce::File presetFileToSave (const juce::File& presetFolder, const juce::String&
     const auto trimmed = storedPath.trim();
 
     // A Windows path means nothing here; JUCE would take it for one odd file name.
-    const bool windowsPath = trimmed.containsChar ('\\')
-                             || (trimmed.length() >= 2 && juce::CharacterFunctions::isLetter (trimmed[0])
-                                 && trimmed[1] == ':');
+    const bool windowsPath =
+        trimmed.containsChar ('\\')
+        || (trimmed.length() >= 2 && juce::CharacterFunctions::isLetter (trimmed[0]) && trimmed[1] == ':');
 
     if (trimmed.isEmpty() || windowsPath)
         return {};

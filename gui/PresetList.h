@@ -110,8 +110,8 @@ public:
 
         if (includeSubfolders)
         {
-            auto folders = folder.findChildFiles (juce::File::findDirectories, false, "*",
-                                                  juce::File::FollowSymlinks::yes);
+            auto folders =
+                folder.findChildFiles (juce::File::findDirectories, false, "*", juce::File::FollowSymlinks::yes);
             sortFiles (folders);
 
             for (const auto& sub : folders)
@@ -177,12 +177,9 @@ public:
                                            .withParameterInfoChanged (true)
                                            .withProgramChanged (true));
 
-        if (!juce::isPositiveAndBelow (index, presetFiles_.size()))
-            return;
+        const auto file = listedFile (index);
 
-        const auto file = presetFiles_[index];
-
-        if (!file.existsAsFile())
+        if (file == juce::File())
             return;
 
         const auto xml = readXmlFile (file);
@@ -221,13 +218,9 @@ public:
     void refreshPresetModifiedMark()
     {
         const int index = indexOfPreset (activePresetPath());
+        const auto file = listedFile (index);
 
-        if (!juce::isPositiveAndBelow (index, presetFiles_.size()))
-            return;
-
-        const auto file = presetFiles_[index];
-
-        if (!file.existsAsFile())
+        if (file == juce::File())
             return;
 
         const auto xml = readXmlFile (file);
@@ -258,6 +251,13 @@ private:
     {
         FileOrder order;
         files.sort (order, false);
+    }
+
+    // List entry `index` while it is still a file on disk, else a default juce::File.
+    juce::File listedFile (int index) const
+    {
+        const auto file = presetFiles_[index];
+        return file.existsAsFile() ? file : juce::File();
     }
 
     juce::String& activePresetPath()

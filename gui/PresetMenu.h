@@ -28,8 +28,7 @@ public:
         if (box.isMouseOver (true))
         {
             g.setColour (isButtonDown ? foregroundGrey.darker (0.5f) : juce::Colours::white);
-            g.drawText (box.getText().toUpperCase(), 0, 0, width, box.getHeight(), juce::Justification::centred,
-                        true);
+            g.drawText (box.getText().toUpperCase(), 0, 0, width, box.getHeight(), juce::Justification::centred, true);
             return;
         }
 
@@ -148,17 +147,38 @@ public:
     {
         switch (result)
         {
-            case savePreset: saveOverStoredPath(); break;
-            case savePresetAs: saveAs(); break;
-            case goToPresetFolder: open (getPresetFolder()); break;
-            case resizeToSmall: resizeBy (0.7071); break;
-            case resizeToMedium: resizeBy (1.0); break;
-            case resizeToLarge: resizeBy (1.4142); break;
-            case resizeToXLarge: resizeBy (2.0); break;
-            case setCurrentAsDefault: storeDefaultSize(); break;
-            case userManual: openUserManual(); break;
-            case visitMaker: open (juce::URL (makerWebAddress)); break;
-            default: break; // 0: dismissed
+            case savePreset:
+                saveOverStoredPath();
+                break;
+            case savePresetAs:
+                saveAs();
+                break;
+            case goToPresetFolder:
+                open (getPresetFolder());
+                break;
+            case resizeToSmall:
+                resizeBy (0.7071);
+                break;
+            case resizeToMedium:
+                resizeBy (1.0);
+                break;
+            case resizeToLarge:
+                resizeBy (1.4142);
+                break;
+            case resizeToXLarge:
+                resizeBy (2.0);
+                break;
+            case setCurrentAsDefault:
+                storeDefaultSize();
+                break;
+            case userManual:
+                openUserManual();
+                break;
+            case visitMaker:
+                open (juce::URL (makerWebAddress));
+                break;
+            default:
+                break; // 0: dismissed
         }
     }
 
@@ -283,8 +303,9 @@ private:
             return;
 
         const auto& extension = processor_->presetFileExtension_;
-        const auto file =
-            chosen.hasFileExtension (extension) ? chosen : chosen.getSiblingFile (chosen.getFileName() + "." + extension);
+        const auto file = chosen.hasFileExtension (extension)
+                              ? chosen
+                              : chosen.getSiblingFile (chosen.getFileName() + "." + extension);
 
         if (file.exists())
             askBeforeSaving (file);

@@ -72,8 +72,8 @@ TEST_F (PresetEditorTest, SettingsFileVariantsAsTheEditorReadsThem)
 
     const Case cases[] = {
         { "missing file", nullptr, 650, 530, false },
-        { "flag only", "<varnekPluginProperty><PresetProperties v100Copied=\"true\"/></varnekPluginProperty>", 650,
-          530, true },
+        { "flag only", "<varnekPluginProperty><PresetProperties v100Copied=\"true\"/></varnekPluginProperty>", 650, 530,
+          true },
         { "other root tag",
           "<other><PluginProperties defaultWidth=\"919\" defaultHeight=\"750\"/>"
           "<PresetProperties v100Copied=\"true\"/></other>",

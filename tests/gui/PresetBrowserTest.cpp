@@ -2,31 +2,14 @@
 
 #include <unistd.h>
 
+#include <vector>
+
 namespace
 {
 using klavortest::findModalAlert;
 using klavortest::PresetEditorTest;
 using klavortest::pumpUntil;
 using klavortest::writeFile;
-
-// The menu as lines: "Folder/" for a sub-menu, "Folder/Name=ID" for an item.
-void describe (const juce::PopupMenu& menu, const juce::String& prefix, juce::StringArray& lines)
-{
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-    {
-        const auto& item = it.getItem();
-
-        if (item.subMenu != nullptr)
-        {
-            lines.add (prefix + item.text + "/");
-            describe (*item.subMenu, prefix + item.text + "/", lines);
-        }
-        else if (!item.isSeparator)
-        {
-            lines.add (prefix + item.text + "=" + juce::String (item.itemID));
-        }
-    }
-}
 
 class PresetBrowserTest : public PresetEditorTest
 {
@@ -39,12 +22,7 @@ protected:
     bool nextEnabled() { return browser().buttons_[1]->isEnabled(); }
     float gain() { return processor_.gainParam_->get(); }
 
-    juce::StringArray menuLines()
-    {
-        juce::StringArray lines;
-        describe (*combo().getRootMenu(), {}, lines);
-        return lines;
-    }
+    juce::StringArray menuLines() { return klavortest::menuLines (*combo().getRootMenu()); }
 
     juce::StringArray listedNames()
     {
@@ -77,9 +55,8 @@ TEST_F (PresetBrowserTest, FoldersComeFirstInNaturalCaseInsensitiveOrder)
 
     openEditor();
 
-    const juce::StringArray expected{ "Amp/",          "Amp/Deep/",     "Amp/Deep/Z=1", "Empty/",
-                                      "Factory/",      "Factory/a=2",   "Factory/B=3",  "Init=4",
-                                      "Lead 2=5",      "lead 3=6",      "Lead 10=7" };
+    const juce::StringArray expected{ "0 Amp", "  0 Deep", "    1 Z",  "0 Empty",  "0 Factory", "  2 a",
+                                      "  3 B", "4 Init",   "5 Lead 2", "6 lead 3", "7 Lead 10" };
     EXPECT_EQ (menuLines(), expected);
 
     const juce::StringArray files{ "Amp/Deep/Z.vdrnp", "Factory/a.vdrnp", "Factory/B.vdrnp", "Init.vdrnp",
@@ -109,7 +86,12 @@ TEST_F (PresetBrowserTest, LinkLoopsEndAndDepthIsLimited)
 
     openEditor();
 
-    EXPECT_TRUE (menuLines().contains ("Sub/Loop/"));
+    // Sub holds the link, listed without items, then its own preset.
+    const auto lines = menuLines();
+    const int sub = lines.indexOf ("0 Sub");
+    ASSERT_GE (sub, 0);
+    EXPECT_EQ (lines[sub + 1], "  0 Loop");
+    EXPECT_TRUE (lines[sub + 2].startsWith ("  ") && lines[sub + 2].endsWith (" In Sub"));
     EXPECT_EQ (listedNames().indexOf ("Sub/In Sub.vdrnp"), listedNames().lastIndexOf ("Sub/In Sub.vdrnp"));
 
     // "Deep" is level 1 below the preset folder, "L1" level 2, ...
@@ -218,7 +200,8 @@ TEST_F (PresetBrowserTest, ShownNameFallsBackToInitThenToNothing)
 
 TEST_F (PresetBrowserTest, ModifiedMarkFollowsTheSmallestChange)
 {
-    writePreset (presetFolder().getChildFile ("Lead 2.vdrnp"), 0.25f);
+    // One step of the knobs' 0.00001 grid; at 0.5 a float holds it with room to spare.
+    writePreset (presetFolder().getChildFile ("Lead 2.vdrnp"), 0.5f);
     openEditor();
     choose (0);
     editor_->timerCallback();
@@ -231,10 +214,10 @@ TEST_F (PresetBrowserTest, ModifiedMarkFollowsTheSmallestChange)
     };
 
     const Case cases[] = {
-        { 0.25f + 0.00002f, "Lead 2*" },
-        { 0.25f, "Lead 2" },
-        { 0.25f - 0.00001f, "Lead 2*" },
-        { 0.25f + 0.000005f, "Lead 2" },
+        { 0.5f + 0.00001f, "Lead 2*" },
+        { 0.5f, "Lead 2" },
+        { 0.5f - 0.00001f, "Lead 2*" },
+        { 0.5f, "Lead 2" },
     };
 
     for (const auto& c : cases)
@@ -260,7 +243,7 @@ TEST_F (PresetBrowserTest, AFailedLoadChangesNothing)
     ASSERT_TRUE (foreign.writeTo (presetFolder().getChildFile ("Foreign.vdrnp")));
 
     openEditor();
-    const juce::StringArray expected{ "Broken=1", "Foreign=2", "Good=3" };
+    const juce::StringArray expected{ "1 Broken", "2 Foreign", "3 Good" };
     ASSERT_EQ (menuLines(), expected);
 
     choose (2);

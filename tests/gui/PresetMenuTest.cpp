@@ -13,24 +13,6 @@ using klavortest::RecordingOpener;
 using klavortest::ScriptedSaveDialog;
 using klavortest::writeFile;
 
-// The menu as lines: "id text" per item, "-" per separator, sub-menus indented.
-void describe (const juce::PopupMenu& menu, const juce::String& indent, juce::StringArray& lines)
-{
-    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
-    {
-        const auto& item = it.getItem();
-
-        if (item.isSeparator)
-            lines.add (indent + "-");
-        else
-            lines.add (indent + juce::String (item.itemID) + " " + item.text
-                       + (item.isEnabled && !item.isTicked ? "" : " (disabled or ticked)"));
-
-        if (item.subMenu != nullptr)
-            describe (*item.subMenu, indent + "  ", lines);
-    }
-}
-
 class PresetMenuTest : public PresetEditorTest
 {
 protected:
@@ -65,8 +47,7 @@ protected:
 
 TEST_F (PresetMenuTest, ItemsIdsAndTexts)
 {
-    juce::StringArray lines;
-    describe (menu().buildPresetMenu(), {}, lines);
+    const auto lines = klavortest::menuLines (menu().buildPresetMenu());
 
     const juce::StringArray expected{ "1 Save Preset",
                                       "2 Save Preset As...",
@@ -132,13 +113,21 @@ TEST_F (PresetMenuTest, SaveWritesOnlyAfterYes)
 
         switch (c.answer)
         {
-            case Answer::yes: alert->triggerButtonClick ("YES"); break;
-            case Answer::no: alert->triggerButtonClick ("NO"); break;
+            case Answer::yes:
+                alert->triggerButtonClick ("YES");
+                break;
+            case Answer::no:
+                alert->triggerButtonClick ("NO");
+                break;
             case Answer::escape:
                 static_cast<juce::Component*> (alert)->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
                 break;
-            case Answer::ownerLeaves: alert->exitModalState (0); break;
-            case Answer::editorResized: editor_->setSize (919, 750); break;
+            case Answer::ownerLeaves:
+                alert->exitModalState (0);
+                break;
+            case Answer::editorResized:
+                editor_->setSize (919, 750);
+                break;
         }
 
         ASSERT_TRUE (klavortest::pumpUntil ([] { return findModalAlert() == nullptr; }));
@@ -255,10 +244,8 @@ TEST_F (PresetMenuTest, SaveAsAddsTheExtensionAndAsksBeforeOverwriting)
     };
 
     const Case cases[] = {
-        { "Fresh", nullptr, "Fresh.vdrnp", true },
-        { "Sub/Deeper.vdrnp", nullptr, "Sub/Deeper.vdrnp", true },
-        { "Lead", "NO", "Lead.vdrnp", false },
-        { "Lead.vdrnp", "NO", "Lead.vdrnp", false },
+        { "Fresh", nullptr, "Fresh.vdrnp", true }, { "Sub/Deeper.vdrnp", nullptr, "Sub/Deeper.vdrnp", true },
+        { "Lead", "NO", "Lead.vdrnp", false },     { "Lead.vdrnp", "NO", "Lead.vdrnp", false },
         { "Lead", "YES", "Lead.vdrnp", true },
     };
 

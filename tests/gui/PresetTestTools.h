@@ -101,6 +101,32 @@ struct TemporaryFolders
     Varnek::ScopedFolders scope;
 };
 
+// A menu as lines: "id text" per item ("0 text" for a sub-menu, whose items
+// follow indented by two spaces) and "-" per separator.
+inline void describeMenu (const juce::PopupMenu& menu, const juce::String& indent, juce::StringArray& lines)
+{
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+
+        if (item.isSeparator)
+            lines.add (indent + "-");
+        else
+            lines.add (indent + juce::String (item.itemID) + " " + item.text
+                       + (item.isEnabled && !item.isTicked ? "" : " (disabled or ticked)"));
+
+        if (item.subMenu != nullptr)
+            describeMenu (*item.subMenu, indent + "  ", lines);
+    }
+}
+
+inline juce::StringArray menuLines (const juce::PopupMenu& menu)
+{
+    juce::StringArray lines;
+    describeMenu (menu, {}, lines);
+    return lines;
+}
+
 inline void writeFile (const juce::File& file, const juce::String& text)
 {
     file.getParentDirectory().createDirectory();

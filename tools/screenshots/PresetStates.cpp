@@ -42,10 +42,7 @@ std::unique_ptr<KlavorDroviaAudioProcessorEditor> openOnScreen (KlavorDroviaAudi
     return editor;
 }
 
-void runMessages (int milliseconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-}
+void runMessages (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
 
 // The editor with the open modal window (menu or alert) drawn where it lies
 // on the screen, clipped to the editor.
