@@ -2,6 +2,7 @@
 
 #include "gui/PluginEditor.h"
 #include "gui/PresetFiles.h"
+#include "plugin/PluginProcessor.h"
 
 namespace
 {

@@ -4,6 +4,7 @@
 #include "gui/IconButtons.h"
 #include "gui/PresetFiles.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>

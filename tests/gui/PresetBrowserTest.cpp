@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -92,12 +93,13 @@ TEST_F (PresetBrowserTest, LinkLoopsEndAndDepthIsLimited)
     ASSERT_GE (sub, 0);
     EXPECT_EQ (lines[sub + 1], "  0 Loop");
     EXPECT_TRUE (lines[sub + 2].startsWith ("  ") && lines[sub + 2].endsWith (" In Sub"));
-    EXPECT_EQ (listedNames().indexOf ("Sub/In Sub.vdrnp"), listedNames().lastIndexOf ("Sub/In Sub.vdrnp"));
+    const auto names = listedNames();
+    EXPECT_EQ (std::count (names.begin(), names.end(), "Sub/In Sub.vdrnp"), 1);
 
     // "Deep" is level 1 below the preset folder, "L1" level 2, ...
     const auto maxDepth = Varnek::List::Preset<Processor, Editor>::maxFolderDepth;
     int deepest = 0;
-    for (const auto& name : listedNames())
+    for (const auto& name : names)
         if (name.startsWith ("Deep/"))
             deepest = std::max (deepest, name.fromLastOccurrenceOf ("/P", false, false).getIntValue());
     EXPECT_EQ (deepest, maxDepth - 1);
@@ -280,7 +282,7 @@ TEST_F (PresetBrowserTest, NewerVersionLoadsAndNamesTheFile)
     auto* alert = findModalAlert();
     ASSERT_NE (alert, nullptr);
     EXPECT_EQ (alert->getName(), "Future.vdrnp");
-    EXPECT_TRUE (alert->getMessage().startsWith ("was made using a newer version of Klavor Drovia\n"));
+    EXPECT_TRUE (klavortest::alertMessage (*alert).startsWith ("was made using a newer version of Klavor Drovia\n"));
     EXPECT_TRUE (klavortest::answerAlert ("OK"));
 }
 } // namespace

@@ -109,7 +109,7 @@ TEST_F (PresetMenuTest, SaveWritesOnlyAfterYes)
         auto* alert = findModalAlert();
         ASSERT_NE (alert, nullptr);
         EXPECT_EQ (alert->getName(), "Distortion is already exist.");
-        EXPECT_EQ (alert->getMessage(), "Are you sure you want to overwrite this preset?");
+        EXPECT_EQ (klavortest::alertMessage (*alert), "Are you sure you want to overwrite this preset?");
 
         switch (c.answer)
         {
@@ -189,7 +189,7 @@ TEST_F (PresetMenuTest, HostileStoredPathFallsBackToSaveAs)
         "",
     };
 
-    dialog_.answer = {}; // the user cancels the dialog
+    dialog_.answer = juce::File(); // the user cancels the dialog
 
     for (const auto& path : paths)
     {
@@ -307,7 +307,7 @@ TEST_F (PresetMenuTest, AFailedWriteIsReported)
         auto* alert = findModalAlert();
         ASSERT_NE (alert, nullptr);
         EXPECT_EQ (alert->getName(), "Klavor Drovia");
-        EXPECT_TRUE (alert->getMessage().startsWith ("The preset could not be saved to:\n"));
+        EXPECT_TRUE (klavortest::alertMessage (*alert).startsWith ("The preset could not be saved to:\n"));
         ASSERT_TRUE (answerAlert ("OK"));
         EXPECT_EQ (activePresetPath(), "Before.vdrnp");
     }
@@ -319,7 +319,7 @@ TEST_F (PresetMenuTest, UserManualOpensOrIsReportedMissing)
     auto* alert = findModalAlert();
     ASSERT_NE (alert, nullptr);
     EXPECT_EQ (alert->getName(), "Klavor Drovia");
-    EXPECT_EQ (alert->getMessage(), "User Manual not found");
+    EXPECT_EQ (klavortest::alertMessage (*alert), "User Manual not found");
     EXPECT_TRUE (opener_.opened.isEmpty());
     ASSERT_TRUE (answerAlert ("OK"));
 
@@ -358,7 +358,7 @@ TEST_F (PresetMenuTest, FolderAndWebSiteGoToTheOpener)
         choose (c.id);
         auto* alert = findModalAlert();
         ASSERT_NE (alert, nullptr);
-        EXPECT_EQ (alert->getMessage(), "No program to open it with");
+        EXPECT_EQ (klavortest::alertMessage (*alert), "No program to open it with");
         ASSERT_TRUE (answerAlert ("OK"));
     }
 }

@@ -32,6 +32,12 @@ inline juce::AlertWindow* findModalAlert()
     return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
 }
 
+// An alert's message: the window describes itself as its title, ". " and the message.
+inline juce::String alertMessage (const juce::AlertWindow& alert)
+{
+    return alert.getDescription().fromFirstOccurrenceOf (alert.getName() + ". ", false, false);
+}
+
 inline juce::StringArray buttonTextsOf (const juce::Component& component)
 {
     juce::StringArray texts;
