@@ -111,8 +111,8 @@ public:
 
         if (includeSubfolders)
         {
-            auto folders =
-                folder.findChildFiles (juce::File::findDirectories, false, "*", juce::File::FollowSymlinks::yes);
+            auto folders = folder.findChildFiles (juce::File::findDirectories | juce::File::ignoreHiddenFiles, false,
+                                                  "*", juce::File::FollowSymlinks::yes);
             sortFiles (folders);
 
             for (const auto& sub : folders)
@@ -126,7 +126,8 @@ public:
             }
         }
 
-        auto files = folder.findChildFiles (juce::File::findFiles, false, pattern, juce::File::FollowSymlinks::yes);
+        auto files = folder.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false, pattern,
+                                            juce::File::FollowSymlinks::yes);
         sortFiles (files);
 
         for (const auto& file : files)

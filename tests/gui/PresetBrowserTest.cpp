@@ -56,8 +56,8 @@ TEST_F (PresetBrowserTest, FoldersComeFirstInNaturalCaseInsensitiveOrder)
 
     openEditor();
 
-    const juce::StringArray expected{ "0 Amp", "  0 Deep", "    1 Z",  "0 Empty",  "0 Factory", "  2 a",
-                                      "  3 B", "4 Init",   "5 Lead 2", "6 lead 3", "7 Lead 10" };
+    const juce::StringArray expected{ "0 Amp", "  0 Deep", "    1 Z",  "0 Empty (disabled)", "0 Factory", "  2 a",
+                                      "  3 B", "4 Init",   "5 Lead 2", "6 lead 3",           "7 Lead 10" };
     EXPECT_EQ (menuLines(), expected);
 
     const juce::StringArray files{ "Amp/Deep/Z.vdrnp", "Factory/a.vdrnp", "Factory/B.vdrnp", "Init.vdrnp",
@@ -91,7 +91,7 @@ TEST_F (PresetBrowserTest, LinkLoopsEndAndDepthIsLimited)
     const auto lines = menuLines();
     const int sub = lines.indexOf ("0 Sub");
     ASSERT_GE (sub, 0);
-    EXPECT_EQ (lines[sub + 1], "  0 Loop");
+    EXPECT_EQ (lines[sub + 1], "  0 Loop (disabled)"); // JUCE disables an empty sub-menu
     EXPECT_TRUE (lines[sub + 2].startsWith ("  ") && lines[sub + 2].endsWith (" In Sub"));
     const auto names = listedNames();
     EXPECT_EQ (std::count (names.begin(), names.end(), "Sub/In Sub.vdrnp"), 1);
@@ -241,7 +241,7 @@ TEST_F (PresetBrowserTest, AFailedLoadChangesNothing)
 
     KlavorDroviaAudioProcessor other;
     auto foreign = other.createStateXml (true);
-    foreign.getChildElement (0)->setAttribute ("deviceProductID", "com.example.other");
+    foreign.getChildByName ("Properties")->setAttribute ("deviceProductID", "com.example.other");
     ASSERT_TRUE (foreign.writeTo (presetFolder().getChildFile ("Foreign.vdrnp")));
 
     openEditor();
@@ -268,7 +268,7 @@ TEST_F (PresetBrowserTest, NewerVersionLoadsAndNamesTheFile)
     KlavorDroviaAudioProcessor writer;
     *writer.gainParam_ = 0.75f;
     auto xml = writer.createStateXml (true);
-    xml.getChildElement (0)->setAttribute ("presetVersion", "1.1");
+    xml.getChildByName ("Properties")->setAttribute ("presetVersion", "1.1");
     const auto file = presetFolder().getChildFile ("Future.vdrnp");
     file.getParentDirectory().createDirectory();
     ASSERT_TRUE (xml.writeTo (file));

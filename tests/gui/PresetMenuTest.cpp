@@ -27,7 +27,8 @@ protected:
         juce::StringArray paths;
         for (const auto& file :
              home_.getFolder().findChildFiles (juce::File::findFiles, true, "*.vdrnp", juce::File::FollowSymlinks::no))
-            paths.add (file.getRelativePathFrom (home_.getFolder()));
+            if (!file.isSymbolicLink())
+                paths.add (file.getRelativePathFrom (home_.getFolder()));
         paths.sort (false);
         return paths;
     }

@@ -6,6 +6,7 @@
 #include "tests/support/GuiTestEnvironment.h"
 
 #include <functional>
+#include <ostream>
 
 namespace klavortest
 {
@@ -107,7 +108,7 @@ struct TemporaryFolders
     Varnek::ScopedFolders scope;
 };
 
-// A menu as lines: "id text" per item ("0 text" for a sub-menu, whose items
+// A menu as lines (disabled and ticked items say so): "id text" per item ("0 text" for a sub-menu, whose items
 // follow indented by two spaces) and "-" per separator.
 inline void describeMenu (const juce::PopupMenu& menu, const juce::String& indent, juce::StringArray& lines)
 {
@@ -118,8 +119,8 @@ inline void describeMenu (const juce::PopupMenu& menu, const juce::String& inden
         if (item.isSeparator)
             lines.add (indent + "-");
         else
-            lines.add (indent + juce::String (item.itemID) + " " + item.text
-                       + (item.isEnabled && !item.isTicked ? "" : " (disabled or ticked)"));
+            lines.add (indent + juce::String (item.itemID) + " " + item.text + (item.isEnabled ? "" : " (disabled)")
+                       + (item.isTicked ? " (ticked)" : ""));
 
         if (item.subMenu != nullptr)
             describeMenu (*item.subMenu, indent + "  ", lines);
@@ -139,3 +140,15 @@ inline void writeFile (const juce::File& file, const juce::String& text)
     ASSERT_TRUE (file.replaceWithText (text, false, false, "\n")) << file.getFullPathName();
 }
 } // namespace klavortest
+
+namespace juce
+{
+// Readable failures for tests that compare texts.
+inline void PrintTo (const StringArray& texts, std::ostream* os)
+{
+    *os << "{ ";
+    for (const auto& text : texts)
+        *os << '"' << text << "\" ";
+    *os << "}";
+}
+} // namespace juce
