@@ -266,8 +266,10 @@ private:
 
     void askBeforeSaving (const juce::File& file)
     {
+        // Centred on the editor: centred on the small menu button it would
+        // cover the top bar and hang off the window's top edge.
         juce::Component::SafePointer<Preset> safe (this);
-        confirmOverwritePreset (file.getFileNameWithoutExtension(), this,
+        confirmOverwritePreset (file.getFileNameWithoutExtension(), editor_,
                                 [safe, path = file.getFullPathName()] (int button)
                                 {
                                     if (safe != nullptr)

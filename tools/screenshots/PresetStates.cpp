@@ -32,12 +32,12 @@ struct InstalledPresets
     Varnek::ScopedFolders scope;
 };
 
-// The editor on the desktop, so that a menu or an alert finds its place.
+// The editor placed as a window would be; menus and alerts go on the
+// desktop themselves and take their place from it.
 std::unique_ptr<KlavorDroviaAudioProcessorEditor> openOnScreen (KlavorDroviaAudioProcessor& processor)
 {
     auto editor = openEditor (processor, 650, 530);
     editor->setTopLeftPosition (200, 100);
-    editor->addToDesktop (0);
     editor->setVisible (true);
     return editor;
 }
