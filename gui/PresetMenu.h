@@ -100,7 +100,13 @@ public:
         hamburger_->onClick = [this] { hamburgerClicked(); };
     }
 
-    ~Preset() override { juce::PopupMenu::dismissAllActiveMenus(); }
+    // An open menu draws with this look-and-feel: it goes first. JUCE can
+    // only close every menu at once, so only when this one is open.
+    ~Preset() override
+    {
+        if (menuShowing_)
+            juce::PopupMenu::dismissAllActiveMenus();
+    }
 
     void resized() override { hamburger_->setBounds (getLocalBounds()); }
 
@@ -135,11 +141,15 @@ public:
     void showPresetMenu()
     {
         juce::Component::SafePointer<Preset> safe (this);
+        menuShowing_ = true;
         buildPresetMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (hamburger_.get()),
                                          [safe] (int result)
                                          {
-                                             if (safe != nullptr)
-                                                 safe->presetMenuResult (result);
+                                             if (safe == nullptr)
+                                                 return;
+
+                                             safe->menuShowing_ = false;
+                                             safe->presetMenuResult (result);
                                          });
     }
 
@@ -221,6 +231,8 @@ public:
     std::unordered_map<int, juce::String> menuItems_;
 
 private:
+    bool menuShowing_ = false;
+
     void buildMenuItemTable()
     {
         menuItems_ = {

@@ -1,4 +1,5 @@
 #include "resources/About.h"
+#include "tests/gui/Driving.h"
 #include "tests/gui/PresetEditorFixture.h"
 
 #include <unistd.h>
@@ -398,5 +399,27 @@ TEST_F (PresetMenuTest, ResizesAndStoresTheEditorsOwnSize)
     EXPECT_EQ (values.defaultWidth, 919);
     EXPECT_EQ (values.defaultHeight, 750);
     EXPECT_EQ (editor_->defaultWidth_, 919);
+}
+
+// The menu the button opens: a dismissal runs nothing, and an editor closed
+// under an open menu takes the menu with it.
+TEST_F (PresetMenuTest, OpenMenuIsDismissedAndClosesWithTheEditor)
+{
+    for (const bool closeEditor : { false, true })
+    {
+        SCOPED_TRACE (closeEditor ? "editor closed" : "menu dismissed");
+        menu().hamburger_->onClick();
+        ASSERT_TRUE (klavortest::pumpUntil ([] { return klavortest::modalCount() == 1; }));
+
+        if (closeEditor)
+            editor_.reset();
+        else
+            juce::Component::getCurrentlyModalComponent()->exitModalState (0);
+
+        EXPECT_TRUE (klavortest::pumpUntil ([] { return klavortest::modalCount() == 0; }));
+        pumpMessages (20);
+        EXPECT_TRUE (opener_.opened.isEmpty());
+        EXPECT_TRUE (dialog_.requests.empty());
+    }
 }
 } // namespace
