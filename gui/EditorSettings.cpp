@@ -1,17 +1,58 @@
-// Stand-in until the settings file and factory presets land: the editor keeps
-// its defaults and no file is read, written or copied.
+// The editor's settings file and the first copy of the factory presets.
 
 #include "gui/PluginEditor.h"
+#include "gui/PresetFiles.h"
+#include "plugin/PluginProcessor.h"
+
+namespace
+{
+Varnek::EditorSettingsValues settingsOf (const KlavorDroviaAudioProcessorEditor& editor)
+{
+    return { editor.defaultWidth_, editor.defaultHeight_, editor.defaultsCopied_ };
+}
+} // namespace
 
 void KlavorDroviaAudioProcessorEditor::installDefaultPresets (bool force)
 {
     if (force)
         defaultsCopied_ = false;
+    else if (defaultsCopied_)
+        return;
+
+    if (!Varnek::installFactoryPresets (Varnek::getFolders(), force, false))
+        return;
+
+    // Recorded at once, not only when the editor closes: a host that quits
+    // without closing it would otherwise have the copy run again.
+    defaultsCopied_ = true;
+    changedSettings_ |= Varnek::defaultsCopiedField;
+    writeSettingsFile();
 }
 
-void KlavorDroviaAudioProcessorEditor::readSettingsFile() { defaultsCopied_ = false; }
+void KlavorDroviaAudioProcessorEditor::readSettingsFile()
+{
+    defaultsCopied_ = false;
 
-void KlavorDroviaAudioProcessorEditor::writeSettingsFile() {}
+    auto values = settingsOf (*this);
+    Varnek::readSettingsValues (Varnek::getFolders().settingsFile(), values);
+
+    // The file may hold any number; the window cannot be outside its limits.
+    defaultWidth_ = juce::jlimit (minimumWidth, maximumWidth, values.defaultWidth);
+    defaultHeight_ = juce::jlimit (minimumHeight, maximumHeight, values.defaultHeight);
+    defaultsCopied_ = values.defaultsCopied;
+    changedSettings_ = 0;
+}
+
+// Only what this editor changed and has not written yet: another editor may
+// have written the other settings meanwhile.
+void KlavorDroviaAudioProcessorEditor::writeSettingsFile()
+{
+    if (changedSettings_ == 0)
+        return;
+
+    if (Varnek::updateSettingsFile (Varnek::getFolders().settingsFile(), settingsOf (*this), changedSettings_))
+        changedSettings_ = 0;
+}
 
 void KlavorDroviaAudioProcessorEditor::showPresetName (const juce::String& presetPath)
 {

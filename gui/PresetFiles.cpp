@@ -3,6 +3,8 @@
 #include "plugin/UntrustedXml.h"
 #include "resources/About.h"
 
+#include <filesystem>
+
 namespace Varnek
 {
 namespace
@@ -191,6 +193,46 @@ bool updateSettingsFile (const juce::File& file, const EditorSettingsValues& val
     presets->setAttribute ("v100Copied", merged.defaultsCopied ? "true" : "false");
 
     return file.getParentDirectory().createDirectory().wasOk() && root.writeTo (file);
+}
+
+//==============================================================================
+juce::File resolvedFolder (const juce::File& folder)
+{
+    std::error_code error;
+    const auto path = std::filesystem::canonical (folder.getFullPathName().toStdString(), error);
+    return error ? folder : juce::File (juce::String (path.string()));
+}
+
+juce::File presetFileToSave (const juce::File& presetFolder, const juce::String& storedPath,
+                             const juce::String& extension)
+{
+    const auto trimmed = storedPath.trim();
+
+    // A Windows path means nothing here; JUCE would take it for one odd file name.
+    const bool windowsPath =
+        trimmed.containsChar ('\\')
+        || (trimmed.length() >= 2 && juce::CharacterFunctions::isLetter (trimmed[0]) && trimmed[1] == ':');
+
+    if (trimmed.isEmpty() || windowsPath)
+        return {};
+
+    const auto file = presetFolder.getChildFile (trimmed);
+
+    if (!file.isAChildOf (presetFolder) || !file.hasFileExtension (extension) || file.isDirectory())
+        return {};
+
+    // The folder the file lands in, links resolved, must still lie in the preset folder.
+    const auto folder = resolvedFolder (presetFolder);
+    const auto parent = resolvedFolder (file.getParentDirectory());
+
+    if (parent != folder && !parent.isAChildOf (folder))
+        return {};
+
+    // Nor may the file itself be a link that leads out.
+    if (file.isSymbolicLink())
+        return {};
+
+    return file;
 }
 } // namespace Varnek
 

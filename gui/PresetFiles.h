@@ -94,6 +94,19 @@ bool readSettingsValues (const juce::File& file, EditorSettingsValues& values);
 // Writes the given fields of `values` into the settings file, keeping what
 // the file holds for the others. False when the file could not be written.
 bool updateSettingsFile (const juce::File& file, const EditorSettingsValues& values, int fields);
+
+//==============================================================================
+// The folder with every symbolic link resolved, for telling whether a scan
+// has been in it already; the folder as given when it cannot be resolved.
+juce::File resolvedFolder (const juce::File& folder);
+
+// Where "Save Preset" may write a stored preset path: a preset file inside
+// the preset folder, named by its path relative to the folder or by its full
+// path. A path that leads elsewhere (through "..", "~", an absolute path, a
+// link, or a Windows path from another machine) or names no preset file gives
+// a default juce::File, so the caller asks for a name instead.
+juce::File presetFileToSave (const juce::File& presetFolder, const juce::String& storedPath,
+                             const juce::String& extension);
 } // namespace Varnek
 
 //==============================================================================

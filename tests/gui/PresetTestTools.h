@@ -6,6 +6,7 @@
 #include "tests/support/GuiTestEnvironment.h"
 
 #include <functional>
+#include <ostream>
 
 namespace klavortest
 {
@@ -30,6 +31,12 @@ inline bool pumpUntil (const std::function<bool()>& condition, int maxMillisecon
 inline juce::AlertWindow* findModalAlert()
 {
     return dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent());
+}
+
+// An alert's message: the window describes itself as its title, ". " and the message.
+inline juce::String alertMessage (const juce::AlertWindow& alert)
+{
+    return alert.getDescription().fromFirstOccurrenceOf (alert.getName() + ". ", false, false);
 }
 
 inline juce::StringArray buttonTextsOf (const juce::Component& component)
@@ -101,9 +108,47 @@ struct TemporaryFolders
     Varnek::ScopedFolders scope;
 };
 
+// A menu as lines (disabled and ticked items say so): "id text" per item ("0 text" for a sub-menu, whose items
+// follow indented by two spaces) and "-" per separator.
+inline void describeMenu (const juce::PopupMenu& menu, const juce::String& indent, juce::StringArray& lines)
+{
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+
+        if (item.isSeparator)
+            lines.add (indent + "-");
+        else
+            lines.add (indent + juce::String (item.itemID) + " " + item.text + (item.isEnabled ? "" : " (disabled)")
+                       + (item.isTicked ? " (ticked)" : ""));
+
+        if (item.subMenu != nullptr)
+            describeMenu (*item.subMenu, indent + "  ", lines);
+    }
+}
+
+inline juce::StringArray menuLines (const juce::PopupMenu& menu)
+{
+    juce::StringArray lines;
+    describeMenu (menu, {}, lines);
+    return lines;
+}
+
 inline void writeFile (const juce::File& file, const juce::String& text)
 {
     file.getParentDirectory().createDirectory();
     ASSERT_TRUE (file.replaceWithText (text, false, false, "\n")) << file.getFullPathName();
 }
 } // namespace klavortest
+
+namespace juce
+{
+// Readable failures for tests that compare texts.
+inline void PrintTo (const StringArray& texts, std::ostream* os)
+{
+    *os << "{ ";
+    for (const auto& text : texts)
+        *os << '"' << text << "\" ";
+    *os << "}";
+}
+} // namespace juce

@@ -1,6 +1,6 @@
 #include "tests/support/GuiTestEnvironment.h"
 
-#include <X11/Xlib.h>
+#include "tests/support/WindowManagerAtoms.h"
 
 #include <cstdlib>
 
@@ -44,40 +44,18 @@ class GuiEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
-        createWindowManagerAtoms();
+        atoms_ = std::make_unique<WindowManagerAtoms>();
         juce_ = std::make_unique<juce::ScopedJuceInitialiser_GUI>();
     }
 
     void TearDown() override
     {
         juce_.reset();
-
-        if (display_ != nullptr)
-            XCloseDisplay (display_);
+        atoms_.reset();
     }
 
 private:
-    // A bare virtual display has no window manager, so the atoms that one
-    // would create do not exist, and JUCE sets window properties with a null
-    // atom, which the server refuses fatally. Creating them here stands in for
-    // the window manager; the connection stays open so the server keeps them.
-    void createWindowManagerAtoms()
-    {
-        display_ = XOpenDisplay (nullptr);
-
-        if (display_ == nullptr)
-            return;
-
-        for (const auto* name :
-             { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE", "WM_STATE",
-               "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_STATE_FULLSCREEN",
-               "_NET_FRAME_EXTENTS", "_NET_WORKAREA", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_COMBO" })
-            XInternAtom (display_, name, False);
-
-        XSync (display_, False);
-    }
-
-    Display* display_ = nullptr;
+    std::unique_ptr<WindowManagerAtoms> atoms_;
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce_;
 };
 

@@ -2,6 +2,7 @@
 //   editor_screenshots <output folder> [name ...]
 
 #include "Screenshots.h"
+#include "tests/support/WindowManagerAtoms.h"
 
 #include <iostream>
 #include <map>
@@ -48,6 +49,8 @@ int main (int argc, char* argv[])
         return 2;
     }
 
+    // Menus and alerts open windows of their own on the virtual display.
+    klavortest::WindowManagerAtoms atoms;
     juce::ScopedJuceInitialiser_GUI juceRuntime;
     const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
 

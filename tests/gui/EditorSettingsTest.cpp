@@ -1,0 +1,134 @@
+#include "tests/gui/PresetEditorFixture.h"
+
+namespace
+{
+using klavortest::PresetEditorTest;
+using klavortest::writeFile;
+
+juce::String copiedFlagIn (const juce::File& settings)
+{
+    const auto xml = juce::parseXML (settings);
+    const auto* presets = xml != nullptr ? xml->getChildByName ("PresetProperties") : nullptr;
+    return presets != nullptr ? presets->getStringAttribute ("v100Copied") : juce::String ("(none)");
+}
+
+// The first opening copies this version's factory presets, not the fallback,
+// and records it at once: an editor still open, or one a crashing host never
+// closes, does not leave the copy to run again.
+TEST_F (PresetEditorTest, FirstOpeningCopiesThisVersionAndRecordsItAtOnce)
+{
+    writePreset (factoryFolder ("Ver.1.0.0").getChildFile ("Crunch.vdrnp"), 0.6f);
+    writePreset (factoryFolder ("All").getChildFile ("Old.vdrnp"), 0.2f);
+
+    openEditor();
+    EXPECT_TRUE (presetFolder().getChildFile ("Crunch.vdrnp").existsAsFile());
+    EXPECT_FALSE (presetFolder().getChildFile ("Old.vdrnp").exists());
+    EXPECT_TRUE (editor_->defaultsCopied_);
+    EXPECT_EQ (copiedFlagIn (settingsFile()), "true");
+
+    // Later openings copy nothing, not even a file the user deleted.
+    editor_.reset();
+    presetFolder().getChildFile ("Crunch.vdrnp").deleteFile();
+    openEditor();
+    EXPECT_FALSE (presetFolder().getChildFile ("Crunch.vdrnp").exists());
+}
+
+TEST_F (PresetEditorTest, OnlyTheFallbackFillsAMissingFolderOnce)
+{
+    writePreset (factoryFolder ("All").getChildFile ("Old.vdrnp"), 0.2f);
+
+    openEditor();
+    EXPECT_TRUE (presetFolder().getChildFile ("Old.vdrnp").existsAsFile());
+    EXPECT_FALSE (editor_->defaultsCopied_);
+    editor_.reset();
+    EXPECT_NE (copiedFlagIn (settingsFile()), "true");
+
+    writePreset (factoryFolder ("All").getChildFile ("Older.vdrnp"), 0.3f);
+    openEditor();
+    EXPECT_FALSE (presetFolder().getChildFile ("Older.vdrnp").exists());
+}
+
+TEST_F (PresetEditorTest, AUsersPresetOfTheSameNameIsKept)
+{
+    writePreset (factoryFolder ("Ver.1.0.0").getChildFile ("Crunch.vdrnp"), 0.6f);
+    writeFile (presetFolder().getChildFile ("Crunch.vdrnp"), "my own crunch");
+
+    openEditor();
+    EXPECT_EQ (presetFolder().getChildFile ("Crunch.vdrnp").loadFileAsString(), "my own crunch");
+    EXPECT_TRUE (editor_->defaultsCopied_);
+}
+
+// What an editor takes from the settings file as it opens (no factory presets
+// are installed, so the flag stays as read).
+TEST_F (PresetEditorTest, SettingsFileVariantsAsTheEditorReadsThem)
+{
+    struct Case
+    {
+        const char* name;
+        const char* text; // nullptr: no file
+        int width, height;
+        bool copied;
+    };
+
+    const Case cases[] = {
+        { "missing file", nullptr, 650, 530, false },
+        { "flag only", "<varnekPluginProperty><PresetProperties v100Copied=\"true\"/></varnekPluginProperty>", 650, 530,
+          true },
+        { "other root tag",
+          "<other><PluginProperties defaultWidth=\"919\" defaultHeight=\"750\"/>"
+          "<PresetProperties v100Copied=\"true\"/></other>",
+          919, 750, true },
+        { "yes", "<a><PresetProperties v100Copied=\"yes\"/></a>", 650, 530, true },
+        { "0", "<a><PresetProperties v100Copied=\"0\"/></a>", 650, 530, false },
+        { "sizes beyond the limits are clamped",
+          "<a><PluginProperties defaultWidth=\"99999999999\" defaultHeight=\"-5\"/></a>", 1300, 375, false },
+        { "sizes below the limits are clamped", "<a><PluginProperties defaultWidth=\"10\" defaultHeight=\"2000\"/></a>",
+          460, 1060, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        settingsFile().deleteFile();
+
+        if (c.text != nullptr)
+            writeFile (settingsFile(), c.text);
+
+        processor_.uiScale_ = 1.0f; // the last editor's size set it
+        openEditor();
+        EXPECT_EQ (editor_->defaultWidth_, c.width);
+        EXPECT_EQ (editor_->defaultHeight_, c.height);
+        EXPECT_EQ (editor_->defaultsCopied_, c.copied);
+        EXPECT_EQ (editor_->getWidth(), c.width);
+        editor_.reset();
+    }
+}
+
+// An editor that changed nothing leaves the file as it is; two editors open
+// at once do not undo each other's "Set current as default".
+TEST_F (PresetEditorTest, ClosingWritesOnlyWhatThisEditorChanged)
+{
+    const juce::String text = "<a><PluginProperties defaultWidth=\"919\" defaultHeight=\"750\"/></a>";
+    writeFile (settingsFile(), text);
+
+    openEditor();
+    editor_.reset();
+    EXPECT_EQ (settingsFile().loadFileAsString(), text);
+
+    auto first = std::make_unique<Editor> (processor_);
+    auto second = std::make_unique<Editor> (processor_);
+
+    second->setSize (1300, 1060);
+    second->topPanel_->presetMenu_->menuItemChosen (8);
+    first.reset();
+    second.reset();
+
+    Varnek::EditorSettingsValues values;
+    ASSERT_TRUE (Varnek::readSettingsValues (settingsFile(), values));
+    EXPECT_EQ (values.defaultWidth, 1300);
+    EXPECT_EQ (values.defaultHeight, 1060);
+
+    openEditor();
+    EXPECT_EQ (editor_->defaultWidth_, 1300);
+}
+} // namespace
