@@ -179,6 +179,8 @@ public:
     void setTables (const float* outputGrid, const float* outputWeights, const float* outputMeans,
                     const float* stateGrid, const float* stateWeights, const float* stateMeans);
     void setOversamplingIndex (int k) { oversamplingIndex_ = k; }
+    int getRateClass() const { return rateClass_; }
+    double getLeftState() const { return stateLeft_; }
 
     // Replaces the sample by the stage's output and the state by the next state.
     forcedinline void lookup (double* sample, double* state) const

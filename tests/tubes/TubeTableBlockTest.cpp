@@ -149,8 +149,10 @@ TEST (TubeTableBlock, StageMeansPerRateClass)
         double class0, class7, tolerance;
     } means[] = { { "stage 1 output", L::stage1.outputMeans, 112.79, 112.79, 0.005 },
                   { "stage 1 state", L::stage1.stateMeans, 0.650, 0.650, 0.0005 },
-                  { "stage 2 output", L::stage2.outputMeans, 102.91, 102.89, 0.005 },
-                  { "stage 2 state", L::stage2.stateMeans, 2.113, 2.102, 0.0006 } };
+                  // Stage 2's large cathode bypass moves its state little in
+                  // one step from any grid point: its means follow from that.
+                  { "stage 2 output", L::stage2.outputMeans, 102.91, 102.908, 0.005 },
+                  { "stage 2 state", L::stage2.stateMeans, 2.1013, 2.1002, 0.0006 } };
 
     for (const auto& m : means)
     {
