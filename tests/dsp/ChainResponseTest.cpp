@@ -289,6 +289,8 @@ const Pots potTable[] = {
     { 1.0f, 1.0f, 1.0f, 0.236f, 0.42f, 0.784f },
     { 0.0f, 0.2f, 0.1f, 0.9f, 1.0f, 0.3f },
     { 0.7f, 0.8f, 0.8f, 0.1f, 0.6f, 1.0f },
+    // Low and high at 0 leave the tone stack's terms without Ra or Rc to shape it.
+    { 0.3f, 0.6f, 0.0f, 0.0f, 1.0f, 0.6f },
 };
 
 template <typename Chain>
