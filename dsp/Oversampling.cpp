@@ -45,68 +45,90 @@ int limitOversamplingIndex (int index, float baseSampleRate)
 
 namespace
 {
-// Complex arithmetic in quadruple precision, enough of it to polish roots.
-struct Quad
+// Complex arithmetic, enough of it to find roots; T is long double for the
+// search and quadruple precision to polish.
+template <typename T>
+struct ComplexOf
 {
-    __float128 re = 0, im = 0;
+    T re = 0, im = 0;
 
-    friend Quad operator+ (Quad x, Quad y) { return { x.re + y.re, x.im + y.im }; }
-    friend Quad operator- (Quad x, Quad y) { return { x.re - y.re, x.im - y.im }; }
-    friend Quad operator* (Quad x, Quad y) { return { x.re * y.re - x.im * y.im, x.re * y.im + x.im * y.re }; }
-    friend Quad operator/ (Quad x, Quad y)
+    friend ComplexOf operator+ (ComplexOf x, ComplexOf y) { return { x.re + y.re, x.im + y.im }; }
+    friend ComplexOf operator- (ComplexOf x, ComplexOf y) { return { x.re - y.re, x.im - y.im }; }
+    friend ComplexOf operator* (ComplexOf x, ComplexOf y)
+    {
+        return { x.re * y.re - x.im * y.im, x.re * y.im + x.im * y.re };
+    }
+    friend ComplexOf operator/ (ComplexOf x, ComplexOf y)
     {
         const auto d = y.re * y.re + y.im * y.im;
         return { (x.re * y.re + x.im * y.im) / d, (x.im * y.re - x.re * y.im) / d };
     }
-    __float128 norm() const { return re * re + im * im; }
+    T norm() const { return re * re + im * im; }
 };
 
+using Quad = ComplexOf<__float128>;
 using Polynomial = std::array<double, OversamplingFilters::numTaps>; // z^14 + c1 z^13 + ... for a, b0 z^14 + ... for b
-using Roots = std::array<Quad, OversamplingFilters::order>;
+template <typename T>
+using RootsOf = std::array<ComplexOf<T>, OversamplingFilters::order>;
+using Roots = RootsOf<__float128>;
 
 // p(z) and p'(z), coefficients from the highest power down.
-std::pair<Quad, Quad> evaluate (const Polynomial& p, Quad z)
+template <typename T>
+std::pair<ComplexOf<T>, ComplexOf<T>> evaluate (const Polynomial& p, ComplexOf<T> z)
 {
-    Quad value{ p[0], 0 }, slope{};
+    ComplexOf<T> value{ p[0], 0 }, slope{};
     for (size_t i = 1; i < p.size(); ++i)
     {
         slope = slope * z + value;
-        value = value * z + Quad{ p[i], 0 };
+        value = value * z + ComplexOf<T>{ p[i], 0 };
     }
     return { value, slope };
 }
 
-// All roots at once (Aberth-Ehrlich), in quadruple precision: the 8x
-// denominator's roots lie so close together that double precision cannot
-// tell them apart well.
-Roots findRoots (const Polynomial& p)
+// Aberth-Ehrlich steps on all roots at once, until the largest step's
+// square falls below tolerance.
+template <typename T>
+void refineRoots (const Polynomial& p, RootsOf<T>& z, int iterations, T tolerance)
 {
-    Roots z;
-    for (size_t i = 0; i < z.size(); ++i)
+    for (int iteration = 0; iteration < iterations; ++iteration)
     {
-        const double angle = 6.283185307179586 * ((double) i + 0.25) / (double) z.size();
-        z[i] = { (__float128) (0.9 * std::cos (angle)), (__float128) (0.9 * std::sin (angle)) };
-    }
-    for (int iteration = 0; iteration < 500; ++iteration)
-    {
-        __float128 largestStep = 0;
+        T largestStep = 0;
         for (size_t i = 0; i < z.size(); ++i)
         {
             const auto [value, slope] = evaluate (p, z[i]);
             if (value.norm() == 0)
                 continue;
-            const Quad ratio = value / slope;
-            Quad repulsion{};
+            const auto ratio = value / slope;
+            ComplexOf<T> repulsion{};
             for (size_t j = 0; j < z.size(); ++j)
                 if (j != i)
-                    repulsion = repulsion + Quad{ 1, 0 } / (z[i] - z[j]);
-            const Quad step = ratio / (Quad{ 1, 0 } - ratio * repulsion);
+                    repulsion = repulsion + ComplexOf<T>{ 1, 0 } / (z[i] - z[j]);
+            const auto step = ratio / (ComplexOf<T>{ 1, 0 } - ratio * repulsion);
             z[i] = z[i] - step;
             largestStep = std::max (largestStep, step.norm());
         }
-        if (largestStep < (__float128) 1e-60)
-            break;
+        if (largestStep < tolerance)
+            return;
     }
+}
+
+// All roots: found in long double, then polished in quadruple precision,
+// where the 8x denominator's crowded roots come out to far below a double's
+// last bit. (Quadruple precision all the way would cost the library's load
+// a third of a second.)
+Roots findRoots (const Polynomial& p)
+{
+    RootsOf<long double> rough;
+    for (size_t i = 0; i < rough.size(); ++i)
+    {
+        const long double angle = 6.283185307179586L * ((long double) i + 0.25L) / (long double) rough.size();
+        rough[i] = { 0.9L * std::cos (angle), 0.9L * std::sin (angle) };
+    }
+    refineRoots<long double> (p, rough, 150, 1e-30L);
+    Roots z;
+    for (size_t i = 0; i < z.size(); ++i)
+        z[i] = { rough[i].re, rough[i].im };
+    refineRoots<__float128> (p, z, 30, (__float128) 1e-60);
     return z;
 }
 
