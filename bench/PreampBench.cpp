@@ -1,4 +1,4 @@
-#include "dsp/OrvoPreamp.h"
+#include "bench/PreparedPreamp.h"
 
 #include <benchmark/benchmark.h>
 
@@ -8,22 +8,9 @@
 
 namespace
 {
-constexpr float rate = 48000.0f;
-constexpr int blockSize = 1024;
-
-std::unique_ptr<OrvoPreamp> preparedPreamp (int chain, int oversamplingIndex)
-{
-    auto preamp = std::make_unique<OrvoPreamp>();
-    const float values[] = { 1.0f,  0.5f, chain == 1 ? 0.99999905f : 0.0f,        0.784f, 0.768f, 0.568f, 1.0f, 0.236f,
-                             0.42f, 1.0f, (float) oversamplingIndex / 3.00000095f };
-    preamp->setSampleRate (rate);
-    preamp->setBlockSize (blockSize, true);
-    preamp->initialise();
-    for (int i = 0; i < OrvoPreamp::numParameters; ++i)
-        preamp->setParameter (i, values[i]);
-    preamp->applyAllParameters();
-    return preamp;
-}
+using klavorbench::preparedPreamp;
+constexpr float rate = klavorbench::preampRate;
+constexpr int blockSize = klavorbench::preampBlockSize;
 
 // Arguments: chain (0 normal, 1 boost), oversampling index, channels.
 // The real-time factor is audio seconds processed per second of CPU.

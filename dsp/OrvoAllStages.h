@@ -126,6 +126,20 @@ public:
         storeLanes (v, left, right);
     }
 
+    // processMonoSample, showing each member its input before it runs
+    // (probe (member, input)): how tools and tests measure the levels the
+    // chain delivers to its tubes.
+    template <typename Probe>
+    void processMonoSampleProbed (double* sample, Probe&& probe)
+    {
+        Head head{ *this, -1 };
+        Tail tail{ *this };
+        runStage (head, *sample);
+        std::apply ([sample, &probe] (auto&... stage) { ((probe (stage, *sample), runStage (stage, *sample)), ...); },
+                    chain().members());
+        runStage (tail, *sample);
+    }
+
     // Re-prepares the chain at the requested factor with its stored pot
     // positions, then clears and recomputes it.
     void loadFilterCoefficients() override

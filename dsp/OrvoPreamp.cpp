@@ -1,7 +1,7 @@
 #include "dsp/OrvoPreamp.h"
 
+#include "dsp/SharedTubeTables.h"
 #include "dsp/TubeTableLayout.h"
-#include "resources/tubes/TubeTableBlock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,16 +75,13 @@ int OrvoPreamp::crossfadeLength (float fs) { return SZBase::rampLengthForRate (f
 int OrvoPreamp::warmUpLength (float fs) { return (int) (fs * 0.35f); }
 
 //==============================================================================
-void OrvoPreamp::copyTables()
-{
-    const float* block = tubeTableBlock();
-    tubeTables_.assign (block, block + tubeTableBlockSize() / sizeof (float));
-}
+// One copy for every preamp of the process: the tables are read-only.
+void OrvoPreamp::copyTables() { tubeTables_ = sharedTubeTables(); }
 
 void OrvoPreamp::handTablesToChains()
 {
-    normalChain_.setTubeTables (tubeTables_.data());
-    boostChain_.setTubeTables (tubeTables_.data());
+    normalChain_.setTubeTables (tubeTables_->data());
+    boostChain_.setTubeTables (tubeTables_->data());
 }
 
 //==============================================================================

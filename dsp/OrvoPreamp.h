@@ -202,7 +202,7 @@ private:
 
     std::vector<float> fadeBufferL_, fadeBufferR_, chainBufferL_, chainBufferR_, dryBufferL_, dryBufferR_;
     std::unique_ptr<float[]> parameterStorage_;
-    std::vector<float> tubeTables_;
+    std::shared_ptr<const std::vector<float>> tubeTables_;
 
     std::mutex prepareMutex_;
 

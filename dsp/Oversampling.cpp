@@ -1,6 +1,9 @@
 #include "dsp/Oversampling.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 // b8..b14 mirror b6..b0.
 const std::array<OversamplingFilters::CoefficientSet, 3> OversamplingFilters::sets = { {
@@ -40,16 +43,219 @@ int limitOversamplingIndex (int index, float baseSampleRate)
     return index;
 }
 
+namespace
+{
+// Complex arithmetic, enough of it to find roots; T is long double for the
+// search and quadruple precision to polish.
+template <typename T>
+struct ComplexOf
+{
+    T re = 0, im = 0;
+
+    friend ComplexOf operator+ (ComplexOf x, ComplexOf y) { return { x.re + y.re, x.im + y.im }; }
+    friend ComplexOf operator- (ComplexOf x, ComplexOf y) { return { x.re - y.re, x.im - y.im }; }
+    friend ComplexOf operator* (ComplexOf x, ComplexOf y)
+    {
+        return { x.re * y.re - x.im * y.im, x.re * y.im + x.im * y.re };
+    }
+    friend ComplexOf operator/ (ComplexOf x, ComplexOf y)
+    {
+        const auto d = y.re * y.re + y.im * y.im;
+        return { (x.re * y.re + x.im * y.im) / d, (x.im * y.re - x.re * y.im) / d };
+    }
+    T norm() const { return re * re + im * im; }
+};
+
+using Quad = ComplexOf<__float128>;
+using Polynomial = std::array<double, OversamplingFilters::numTaps>; // z^14 + c1 z^13 + ... for a, b0 z^14 + ... for b
+template <typename T>
+using RootsOf = std::array<ComplexOf<T>, OversamplingFilters::order>;
+using Roots = RootsOf<__float128>;
+
+// p(z) and p'(z), coefficients from the highest power down.
+template <typename T>
+std::pair<ComplexOf<T>, ComplexOf<T>> evaluate (const Polynomial& p, ComplexOf<T> z)
+{
+    ComplexOf<T> value{ p[0], 0 }, slope{};
+    for (size_t i = 1; i < p.size(); ++i)
+    {
+        slope = slope * z + value;
+        value = value * z + ComplexOf<T>{ p[i], 0 };
+    }
+    return { value, slope };
+}
+
+// Aberth-Ehrlich steps on all roots at once, until the largest step's
+// square falls below tolerance.
+template <typename T>
+void refineRoots (const Polynomial& p, RootsOf<T>& z, int iterations, T tolerance)
+{
+    for (int iteration = 0; iteration < iterations; ++iteration)
+    {
+        T largestStep = 0;
+        for (size_t i = 0; i < z.size(); ++i)
+        {
+            const auto [value, slope] = evaluate (p, z[i]);
+            if (value.norm() == 0)
+                continue;
+            const auto ratio = value / slope;
+            ComplexOf<T> repulsion{};
+            for (size_t j = 0; j < z.size(); ++j)
+                if (j != i)
+                    repulsion = repulsion + ComplexOf<T>{ 1, 0 } / (z[i] - z[j]);
+            const auto step = ratio / (ComplexOf<T>{ 1, 0 } - ratio * repulsion);
+            z[i] = z[i] - step;
+            largestStep = std::max (largestStep, step.norm());
+        }
+        if (largestStep < tolerance)
+            return;
+    }
+}
+
+// All roots: found in long double, then polished in quadruple precision,
+// where the 8x denominator's crowded roots come out to far below a double's
+// last bit. (Quadruple precision all the way would cost the library's load
+// a third of a second.)
+Roots findRoots (const Polynomial& p)
+{
+    RootsOf<long double> rough;
+    for (size_t i = 0; i < rough.size(); ++i)
+    {
+        const long double angle = 6.283185307179586L * ((long double) i + 0.25L) / (long double) rough.size();
+        rough[i] = { 0.9L * std::cos (angle), 0.9L * std::sin (angle) };
+    }
+    refineRoots<long double> (p, rough, 150, 1e-30L);
+    Roots z;
+    for (size_t i = 0; i < z.size(); ++i)
+        z[i] = { rough[i].re, rough[i].im };
+    refineRoots<__float128> (p, z, 30, (__float128) 1e-60);
+    return z;
+}
+
+struct Quadratic
+{
+    __float128 c1, c2; // z^2 + c1 z + c2
+    __float128 radius2;
+    Quad root;
+};
+
+// Pairs each root with its conjugate (two real roots with each other).
+std::array<Quadratic, OversamplingFilters::numSections> pairRoots (Roots z)
+{
+    const __float128 realTolerance = (__float128) 1e-20;
+    std::array<Quadratic, OversamplingFilters::numSections> pairs{};
+    size_t count = 0;
+    std::array<bool, OversamplingFilters::order> used{};
+    std::vector<Quad> reals;
+    for (size_t i = 0; i < z.size(); ++i)
+    {
+        if (used[i])
+            continue;
+        used[i] = true;
+        if (z[i].im * z[i].im <= realTolerance * realTolerance)
+        {
+            reals.push_back ({ z[i].re, 0 });
+            continue;
+        }
+        // The conjugate: the nearest unused root to conj(z).
+        size_t best = i;
+        __float128 bestDistance = -1;
+        for (size_t j = 0; j < z.size(); ++j)
+        {
+            if (used[j])
+                continue;
+            const auto d = (z[j] - Quad{ z[i].re, -z[i].im }).norm();
+            if (bestDistance < 0 || d < bestDistance)
+            {
+                best = j;
+                bestDistance = d;
+            }
+        }
+        used[best] = true;
+        const auto re = (z[i].re + z[best].re) / 2, im = (z[i].im - z[best].im) / 2;
+        const Quad root{ re, im < 0 ? -im : im };
+        pairs[count++] = { -2 * re, root.norm(), root.norm(), root };
+    }
+    std::sort (reals.begin(), reals.end(), [] (Quad x, Quad y) { return x.re < y.re; });
+    for (size_t i = 0; i + 1 < reals.size(); i += 2)
+        pairs[count++] = { -(reals[i].re + reals[i + 1].re), reals[i].re * reals[i + 1].re,
+                           std::max (reals[i].norm(), reals[i + 1].norm()), reals[i] };
+    jassert (count == pairs.size());
+    return pairs;
+}
+
+OversamplingFilters::Cascade factor (const OversamplingFilters::CoefficientSet& set)
+{
+    Polynomial a, b;
+    std::copy (set.a.begin(), set.a.end(), a.begin());
+    std::copy (set.b.begin(), set.b.end(), b.begin());
+    auto poles = pairRoots (findRoots (a));
+    auto zeros = pairRoots (findRoots (b));
+
+    // Poles from the unit circle inwards, each with the zeros nearest to it,
+    // so every section's peak is tamed by its own notch; the cascade then
+    // runs from the lowest resonance to the highest.
+    std::sort (poles.begin(), poles.end(),
+               [] (const Quadratic& x, const Quadratic& y) { return x.radius2 > y.radius2; });
+    std::array<bool, OversamplingFilters::numSections> taken{};
+    OversamplingFilters::Cascade cascade{};
+    std::array<__float128, OversamplingFilters::numSections> gains{};
+    __float128 product = 1;
+    for (size_t s = 0; s < poles.size(); ++s)
+    {
+        size_t best = 0;
+        __float128 bestDistance = -1;
+        for (size_t j = 0; j < zeros.size(); ++j)
+        {
+            const auto d = (zeros[j].root - poles[s].root).norm();
+            if (!taken[j] && (bestDistance < 0 || d < bestDistance))
+            {
+                best = j;
+                bestDistance = d;
+            }
+        }
+        taken[best] = true;
+        // Unity gain at DC per section.
+        const auto& p = poles[s];
+        const auto& q = zeros[best];
+        gains[s] = (1 + p.c1 + p.c2) / (1 + q.c1 + q.c2);
+        product *= gains[s];
+        const size_t slot = poles.size() - 1 - s;
+        cascade[slot] = { 1.0, (double) q.c1, (double) q.c2, (double) p.c1, (double) p.c2 };
+    }
+    // The printed numerator's leading coefficient is the whole cascade's gain:
+    // what the sections' DC normalisation leaves of it goes to each in equal parts.
+    const auto correction =
+        (double) std::pow ((long double) ((__float128) set.b[0] / product), 1.0L / OversamplingFilters::numSections);
+    for (size_t s = 0; s < poles.size(); ++s)
+    {
+        const auto g = (double) gains[poles.size() - 1 - s] * correction;
+        auto& c = cascade[s];
+        c = { g, c.b1 * g, c.b2 * g, c.a1, c.a2 };
+    }
+    return cascade;
+}
+} // namespace
+
+const std::array<OversamplingFilters::Cascade, 3>& OversamplingFilters::cascades()
+{
+    static const std::array<Cascade, 3> factored{ factor (sets[0]), factor (sets[1]), factor (sets[2]) };
+    return factored;
+}
+
+// Factored while the library loads, never on the audio thread.
+[[maybe_unused]] static const auto& factoredAtLoad = OversamplingFilters::cascades();
+
 void OversamplingFilters::load (int index)
 {
     if (index >= 1 && index <= 3)
     {
-        b_ = sets[(std::size_t) index - 1].b;
-        a_ = sets[(std::size_t) index - 1].a;
-        for (std::size_t i = 0; i < (std::size_t) numTaps; ++i)
+        sections_ = cascades()[(std::size_t) index - 1];
+        for (std::size_t s = 0; s < sections_.size(); ++s)
         {
-            bLanes_[i] = Lanes{ b_[i], b_[i] };
-            aLanes_[i] = Lanes{ a_[i], a_[i] };
+            const auto& c = sections_[s];
+            lanes_[s] = { Lanes{ c.b0, c.b0 }, Lanes{ c.b1, c.b1 }, Lanes{ c.b2, c.b2 }, Lanes{ c.a1, c.a1 },
+                          Lanes{ c.a2, c.a2 } };
         }
     }
     else
@@ -60,33 +266,14 @@ void OversamplingFilters::load (int index)
 
 void OversamplingFilters::zeroCoefficients()
 {
-    b_ = {};
-    a_ = {};
-    bLanes_ = {};
-    aLanes_ = {};
+    sections_ = {};
+    lanes_ = {};
 }
 
 void OversamplingFilters::clearHistories()
 {
     interp_ = {};
     decim_ = {};
-}
-
-void OversamplingFilters::alignRightLane (History& h)
-{
-    for (auto* slots : { &h.in, &h.out })
-    {
-        double values[order];
-        for (int i = 0; i < order; ++i)
-            values[i] = (*slots)[(std::size_t) (h.rightPos + i)][1];
-        for (int i = 0; i < order; ++i)
-        {
-            const auto slot = (std::size_t) ((h.leftPos + i) % order);
-            (*slots)[slot][1] = values[i];
-            (*slots)[slot + order][1] = values[i];
-        }
-    }
-    h.rightPos = h.leftPos;
 }
 
 OversamplingBase2::OversamplingBase2()

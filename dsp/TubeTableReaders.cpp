@@ -1,6 +1,9 @@
 #include "dsp/TubeTableReaders.h"
 
 #include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <utility>
 
 namespace tubedetail
 {
@@ -99,6 +102,7 @@ void Tube2TableReaderPCA::setRanges (float inputMin, float inputMax, int inputCo
     stateScale_ = (float) (stateCount - 1) / stateRange_;
     inputAxis_ = { inputOffset_, inputScale_, lastInput_ };
     stateAxis_ = { stateOffset_, stateScale_, lastState_ };
+    hashGrids();
     combineGrids();
 }
 
@@ -111,25 +115,86 @@ void Tube2TableReaderPCA::setTables (const float* outputGrid, const float* outpu
     stateGrid_ = stateGrid;
     stateWeights_ = stateWeights;
     stateMeans_ = stateMeans;
+    hashGrids();
     combineGrids();
+}
+
+namespace
+{
+// FNV-1a over the grid's bits: tells tables apart by content, so a copy at a
+// reused address is never taken for another.
+std::uint64_t hashOf (const float* values, std::size_t count)
+{
+    std::uint64_t h = 14695981039346656037ull;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, values + i, sizeof (bits));
+        h = (h ^ bits) * 1099511628211ull;
+    }
+    return h;
+}
+
+// Everything a combined grid is made of: the component grids (by content),
+// their size, and the weights and mean of the rate class.
+struct CombinedKey
+{
+    std::uint64_t gridHash;
+    std::int32_t gridSize;
+    float a, b, m;
+
+    bool operator== (const CombinedKey& o) const
+    {
+        return gridHash == o.gridHash && gridSize == o.gridSize && std::memcmp (&a, &o.a, sizeof (a)) == 0
+               && std::memcmp (&b, &o.b, sizeof (b)) == 0 && std::memcmp (&m, &o.m, sizeof (m)) == 0;
+    }
+};
+
+// The combined grids in use anywhere in the process; each is built once, by
+// the first reader that needs it, and freed with the last reader holding it.
+std::shared_ptr<const std::vector<float>> sharedCombinedGrid (const CombinedKey& key, const float* grid)
+{
+    static std::mutex mutex;
+    static std::vector<std::pair<CombinedKey, std::weak_ptr<const std::vector<float>>>> grids;
+    const std::lock_guard<std::mutex> lock (mutex);
+    grids.erase (std::remove_if (grids.begin(), grids.end(), [] (const auto& g) { return g.second.expired(); }),
+                 grids.end());
+    for (const auto& [k, weak] : grids)
+        if (k == key)
+            if (auto combined = weak.lock())
+                return combined;
+
+    auto combined = std::make_shared<std::vector<float>> ((std::size_t) key.gridSize);
+    const float* second = grid + key.gridSize;
+    for (std::size_t k = 0; k < combined->size(); ++k)
+        (*combined)[k] = key.a * grid[k] + key.b * second[k] + key.m;
+    grids.emplace_back (key, combined);
+    return combined;
+}
+} // namespace
+
+void Tube2TableReaderPCA::hashGrids()
+{
+    const auto size = gridSize_ > 0 ? 2 * (std::size_t) gridSize_ : 0;
+    outputGridHash_ = outputGrid_ != nullptr ? hashOf (outputGrid_, size) : 0;
+    stateGridHash_ = stateGrid_ != nullptr ? hashOf (stateGrid_, size) : 0;
 }
 
 void Tube2TableReaderPCA::combineGrids()
 {
-    const auto combine =
-        [this] (std::vector<float>& combined, const float* grid, const float* weights, const float* means)
+    const auto combine = [this] (std::shared_ptr<const std::vector<float>>& combined, const float* grid,
+                                 std::uint64_t hash, const float* weights, const float* means)
     {
-        combined.clear();
+        combined.reset();
         if (grid == nullptr || weights == nullptr || means == nullptr || gridSize_ <= 0)
             return;
-        const float a = weights[rateClass_], b = weights[rateClass_ + 8], m = means[rateClass_];
-        const float* second = grid + gridSize_;
-        combined.resize ((std::size_t) gridSize_);
-        for (std::size_t k = 0; k < combined.size(); ++k)
-            combined[k] = a * grid[k] + b * second[k] + m;
+        combined = sharedCombinedGrid (
+            { hash, gridSize_, weights[rateClass_], weights[rateClass_ + 8], means[rateClass_] }, grid);
     };
-    combine (outputCombined_, outputGrid_, outputWeights_, outputMeans_);
-    combine (stateCombined_, stateGrid_, stateWeights_, stateMeans_);
+    combine (outputCombined_, outputGrid_, outputGridHash_, outputWeights_, outputMeans_);
+    combine (stateCombined_, stateGrid_, stateGridHash_, stateWeights_, stateMeans_);
+    outputPoints_ = outputCombined_ != nullptr ? outputCombined_->data() : nullptr;
+    statePoints_ = stateCombined_ != nullptr ? stateCombined_->data() : nullptr;
     combinedClass_ = rateClass_;
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace tubedetail
@@ -161,13 +162,13 @@ public:
         Lanes output, next;
         if (__builtin_expect (left.k[1] == left.k[0] + 1 && right.k[1] == right.k[0] + 1, 1))
         {
-            output = blendLanes<true> (outputCombined_.data(), left, right, x.f, s.f);
-            next = blendLanes<true> (stateCombined_.data(), left, right, x.f, s.f);
+            output = blendLanes<true> (outputPoints_, left, right, x.f, s.f);
+            next = blendLanes<true> (statePoints_, left, right, x.f, s.f);
         }
         else
         {
-            output = blendLanes<false> (outputCombined_.data(), left, right, x.f, s.f);
-            next = blendLanes<false> (stateCombined_.data(), left, right, x.f, s.f);
+            output = blendLanes<false> (outputPoints_, left, right, x.f, s.f);
+            next = blendLanes<false> (statePoints_, left, right, x.f, s.f);
         }
         storeLanes (next, &stateLeft_, &stateRight_);
         return output;
@@ -179,6 +180,8 @@ public:
     void setTables (const float* outputGrid, const float* outputWeights, const float* outputMeans,
                     const float* stateGrid, const float* stateWeights, const float* stateMeans);
     void setOversamplingIndex (int k) { oversamplingIndex_ = k; }
+    int getRateClass() const { return rateClass_; }
+    double getLeftState() const { return stateLeft_; }
 
     // Replaces the sample by the stage's output and the state by the next state.
     forcedinline void lookup (double* sample, double* state) const
@@ -189,13 +192,13 @@ public:
         double output;
         if (__builtin_expect (s.i1 == s.i + 1, 1))
         {
-            output = blend<true> (outputCombined_.data(), k, x.f, s.f);
-            *state = blend<true> (stateCombined_.data(), k, x.f, s.f);
+            output = blend<true> (outputPoints_, k, x.f, s.f);
+            *state = blend<true> (statePoints_, k, x.f, s.f);
         }
         else
         {
-            output = blend<false> (outputCombined_.data(), k, x.f, s.f);
-            *state = blend<false> (stateCombined_.data(), k, x.f, s.f);
+            output = blend<false> (outputPoints_, k, x.f, s.f);
+            *state = blend<false> (statePoints_, k, x.f, s.f);
         }
         *sample = output;
     }
@@ -220,7 +223,9 @@ private:
     // into one grid of points a g0 + b g1 + m, in single precision as the
     // tables were made, so that a lookup reads one value a corner. Runs off
     // the audio thread: after new tables, new ranges or a new rate class.
+    // Readers of the same tables share the combined grids.
     void combineGrids();
+    void hashGrids();
 
     // The grid values at the corners; with neighbours, k01 = k00 + 1 and k11 = k10 + 1.
     template <bool Neighbours>
@@ -287,6 +292,12 @@ private:
     double stateLeft_ = 0.0;
     double stateRight_ = 0.0;
     tubedetail::Axis inputAxis_, stateAxis_;
-    std::vector<float> outputCombined_, stateCombined_;
+    // The combined grids are the same for every reader of the same tables
+    // at the same rate class: one copy each for the whole process.
+    std::shared_ptr<const std::vector<float>> outputCombined_, stateCombined_;
+    const float* outputPoints_ = nullptr;
+    const float* statePoints_ = nullptr;
+    // Fingerprints of the component grids, taken when tables or ranges change.
+    std::uint64_t outputGridHash_ = 0, stateGridHash_ = 0;
     int32_t combinedClass_ = -1;
 };

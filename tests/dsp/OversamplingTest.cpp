@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
+#include <cstdio>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace
@@ -161,8 +164,8 @@ TEST (OversamplingBase2, PassesSamplesThroughUntilLoadedAndAtIndexZero)
 }
 
 // A constant input of 1 through the interpolation and decimation filters
-// settles at 1. The 8x set's recursion is ill-conditioned (its denominator
-// sums to 1.6e-8): rounding makes its output wander around 1 by up to 1e-3.
+// settles at 1. The 8x set's denominator sums to 1.6e-8, so its printed
+// digits fix its DC gain only to 1 + 5.8e-6, per filter.
 TEST (OversamplingBase2, UnityDcGain)
 {
     struct Case
@@ -170,7 +173,7 @@ TEST (OversamplingBase2, UnityDcGain)
         int index;
         double tolerance;
     };
-    const Case cases[] = { { 1, 1e-10 }, { 2, 1e-6 }, { 3, 2e-3 } };
+    const Case cases[] = { { 1, 1e-10 }, { 2, 1e-6 }, { 3, 1.2e-5 } };
 
     for (const auto& c : cases)
     {
@@ -453,4 +456,191 @@ TEST (OversamplingAlignment, NewIndexWaitsForUpdateAndConstantSettles)
     dry.processMono (ones.data(), (int) ones.size());
     EXPECT_NE (ones.front(), 1.0f);
     EXPECT_NEAR (ones.back(), 1.0f, 1e-6f);
+}
+
+namespace
+{
+// The printed set run as one direct form in quadruple precision: rounding
+// there lies some 300 dB further down, so it stands for the exact filter.
+class QuadReference
+{
+public:
+    explicit QuadReference (const OversamplingFilters::CoefficientSet& set)
+    {
+        for (size_t i = 0; i < b_.size(); ++i)
+        {
+            b_[i] = set.b[i];
+            a_[i] = set.a[i];
+        }
+    }
+
+    double step (double input)
+    {
+        for (size_t i = x_.size() - 1; i > 0; --i)
+        {
+            x_[i] = x_[i - 1];
+            y_[i] = y_[i - 1];
+        }
+        x_[0] = input;
+        __float128 s = 0;
+        for (size_t i = 0; i < b_.size(); ++i)
+            s += b_[i] * x_[i];
+        for (size_t i = 1; i < a_.size(); ++i)
+            s -= a_[i] * y_[i];
+        y_[0] = s;
+        return (double) s;
+    }
+
+private:
+    std::array<__float128, OversamplingFilters::numTaps> b_{}, a_{}, x_{}, y_{};
+};
+
+struct NoiseRatio
+{
+    double noise = 0.0, signal = 0.0;
+
+    void add (double y, double reference)
+    {
+        noise += (y - reference) * (y - reference);
+        signal += reference * reference;
+    }
+
+    double decibels() const { return 10.0 * std::log10 (noise / signal); }
+};
+} // namespace
+
+// Each filter's rounding noise, measured against the exact filter fed the
+// same input, on the path the chains give it: full-band noise at the host
+// rate, zero-stuffed with gain 2^k, through the interpolation filter and then
+// the decimation filter. Both channels, and the mono path, are measured.
+TEST (OversamplingFilters, RoundingNoiseFarBelowTheSignal)
+{
+    for (int k = 1; k <= 3; ++k)
+    {
+        SCOPED_TRACE ("index " + std::to_string (k));
+        const auto& set = OversamplingFilters::sets[(size_t) k - 1];
+        const int factor = 1 << k;
+        const auto left = noise (6000, 31), right = noise (6000, 32);
+
+        OversamplingFilters stereo, mono;
+        stereo.load (k);
+        mono.load (k);
+        std::array<QuadReference, 6> exact{ QuadReference (set), QuadReference (set), QuadReference (set),
+                                            QuadReference (set), QuadReference (set), QuadReference (set) };
+        std::array<NoiseRatio, 6> ratios;
+        for (size_t i = 0; i < left.size(); ++i)
+        {
+            for (int phase = 0; phase < factor; ++phase)
+            {
+                const double l = phase == 0 ? (double) left[i] * factor : 0.0;
+                const double r = phase == 0 ? (double) right[i] * factor : 0.0;
+                double ul = l, ur = r, um = l;
+                stereo.upsampleStereo (&ul, &ur);
+                mono.upsampleMono (&um);
+                ratios[0].add (ul, exact[0].step (l));
+                ratios[1].add (ur, exact[1].step (r));
+                ratios[2].add (um, exact[2].step (l));
+
+                double dl = ul, dr = ur, dm = um;
+                stereo.downsampleStereo (&dl, &dr);
+                mono.downsampleMono (&dm);
+                ratios[3].add (dl, exact[3].step (ul));
+                ratios[4].add (dr, exact[4].step (ur));
+                ratios[5].add (dm, exact[5].step (um));
+            }
+        }
+
+        const char* names[] = { "interpolation left", "interpolation right", "interpolation mono",
+                                "decimation left",    "decimation right",    "decimation mono" };
+        for (size_t i = 0; i < ratios.size(); ++i)
+        {
+            EXPECT_LT (ratios[i].decibels(), -130.0) << names[i];
+            std::printf ("index %d %s: noise %.1f dB\n", k, names[i], ratios[i].decibels());
+        }
+    }
+}
+
+// The cascade factored from the printed coefficients has their response: the
+// printed polynomials are evaluated in quadruple precision on the unit
+// circle, the sections as they run, from DC through the transition band to
+// the oversampled Nyquist frequency, in magnitude and phase.
+TEST (OversamplingFilters, FactoredSectionsHaveThePrintedResponse)
+{
+    using Quad = __float128;
+    // cos w and sin w by their series, in quadruple precision: the 8x
+    // denominator cancels to 1e-8 of its terms' size, so long double's
+    // cosl and sinl would already be off in the sixth digit.
+    const auto unit = [] (Quad w)
+    {
+        Quad c = 0, s = 0, term = 1;
+        for (int n = 0; n < 60; ++n)
+        {
+            if (n % 4 == 0)
+                c += term;
+            else if (n % 4 == 1)
+                s += term;
+            else if (n % 4 == 2)
+                c -= term;
+            else
+                s -= term;
+            term = term * w / (n + 1);
+        }
+        return std::pair{ c, s };
+    };
+    const auto printed = [&unit] (const OversamplingFilters::CoefficientSet& set, Quad w)
+    {
+        // Sums of b_k e^{-jwk} and a_k e^{-jwk}.
+        const auto [c1, s1] = unit (w);
+        Quad c = 1, s = 0, nr = 0, ni = 0, dr = 0, di = 0;
+        for (size_t k = 0; k < set.b.size(); ++k)
+        {
+            nr += set.b[k] * c;
+            ni -= set.b[k] * s;
+            dr += set.a[k] * c;
+            di -= set.a[k] * s;
+            const Quad next = c * c1 - s * s1;
+            s = s * c1 + c * s1;
+            c = next;
+        }
+        const Quad d = dr * dr + di * di;
+        return std::complex<long double> ((long double) ((nr * dr + ni * di) / d),
+                                          (long double) ((ni * dr - nr * di) / d));
+    };
+    const auto factored = [] (const OversamplingFilters::Cascade& sections, long double w)
+    {
+        const std::complex<long double> z1 = std::polar (1.0L, -w), z2 = z1 * z1;
+        std::complex<long double> h = 1.0L;
+        for (const auto& c : sections)
+            h *= ((long double) c.b0 + (long double) c.b1 * z1 + (long double) c.b2 * z2)
+                 / (1.0L + (long double) c.a1 * z1 + (long double) c.a2 * z2);
+        return h;
+    };
+
+    for (int k = 1; k <= 3; ++k)
+    {
+        SCOPED_TRACE ("index " + std::to_string (k));
+        OversamplingFilters filters;
+        filters.load (k);
+        const auto& sections = filters.getSections();
+        const auto& set = OversamplingFilters::sets[(size_t) k - 1];
+        double worstPassband = 0.0, worstStopband = 0.0;
+        // w in units of the host's Nyquist frequency, 0 .. 2^k.
+        for (int i = 0; i <= 4000; ++i)
+        {
+            const double hostNyquists = (double) (1 << k) * i / 4000.0;
+            const long double w = 3.14159265358979323846L * i / 4000.0L;
+            const auto expected = printed (set, (Quad) w);
+            const auto actual = factored (sections, w);
+            const double error = (double) std::abs (actual / expected - 1.0L);
+            if (hostNyquists <= 0.9)
+                worstPassband = std::max (worstPassband, error);
+            else
+                worstStopband = std::max (worstStopband, (double) std::abs (actual - expected));
+        }
+        // Relative in the pass band (1e-9 is 1e-8 dB and 1e-9 rad), absolute
+        // beyond it, where the response is 80 dB down and more.
+        EXPECT_LT (worstPassband, 1e-9);
+        EXPECT_LT (worstStopband, 1e-9);
+        EXPECT_EQ (sections.size(), 7u);
+    }
 }

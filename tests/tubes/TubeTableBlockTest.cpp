@@ -9,6 +9,7 @@
 #include <complex>
 #include <cstring>
 #include <limits>
+#include <thread>
 #include <vector>
 
 namespace
@@ -149,8 +150,10 @@ TEST (TubeTableBlock, StageMeansPerRateClass)
         double class0, class7, tolerance;
     } means[] = { { "stage 1 output", L::stage1.outputMeans, 112.79, 112.79, 0.005 },
                   { "stage 1 state", L::stage1.stateMeans, 0.650, 0.650, 0.0005 },
-                  { "stage 2 output", L::stage2.outputMeans, 102.91, 102.89, 0.005 },
-                  { "stage 2 state", L::stage2.stateMeans, 2.113, 2.102, 0.0006 } };
+                  // Stage 2's large cathode bypass moves its state little in
+                  // one step from any grid point: its means follow from that.
+                  { "stage 2 output", L::stage2.outputMeans, 102.91, 102.908, 0.005 },
+                  { "stage 2 state", L::stage2.stateMeans, 2.1013, 2.1002, 0.0006 } };
 
     for (const auto& m : means)
     {
@@ -263,4 +266,30 @@ TEST (TubeStages, NonFiniteAndHugeInputsKeepTheStateFinite)
         }
         EXPECT_NEAR (x, settled, 1.0e-3) << s.name;
     }
+}
+
+// Preamps are built on whatever thread the host uses: readers built at once
+// on several threads share the combined grids and read what one alone reads.
+TEST (TubeStages, ReadersBuiltOnSeveralThreadsAgree)
+{
+    const auto readAll = [] (int k)
+    {
+        auto reader = stageReader (L::stage2, 48000.0f, k);
+        std::vector<double> out;
+        for (int n = 0; n < 2000; ++n)
+        {
+            double x = 30.0 * std::sin (0.01 * n);
+            reader.processMonoSample (&x);
+            out.push_back (x);
+        }
+        return out;
+    };
+    std::vector<std::vector<double>> results (8);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < results.size(); ++t)
+        threads.emplace_back ([&, t] { results[t] = readAll ((int) t % 4); });
+    for (auto& thread : threads)
+        thread.join();
+    for (size_t t = 0; t < results.size(); ++t)
+        EXPECT_EQ (results[t], readAll ((int) t % 4)) << "thread " << t;
 }

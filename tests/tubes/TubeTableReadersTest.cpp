@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace
@@ -341,4 +343,61 @@ TEST (Tube2TableReaderPCA, ClearedStateReadsTheLowestRow)
     double x = 0.0;
     f.reader.processMonoSample (&x);
     EXPECT_EQ (x, f.output (0, 1, 0));
+}
+
+// Readers of the same tables share one combined grid per rate class across
+// the process. What they share is decided by the tables' content: new
+// content at the same address (a refilled table here; a freed table's reused
+// address in a host) is combined afresh, while a reader of the old content
+// keeps reading its own.
+TEST (Tube2TableReaderPCA, SharedGridsFollowTheTablesContent)
+{
+    StageFixture f (9, 5, -2.0f, 2.0f, 0.5f, 1.5f);
+    const auto fill = [] (unsigned seed, std::initializer_list<std::vector<float>*> arrays)
+    {
+        std::mt19937 random (seed);
+        std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
+        for (auto* v : arrays)
+            for (auto& x : *v)
+                x = uniform (random);
+    };
+    // Exactly on grid points: x = -2 + 0.5 i, s = 0.5 + 0.25 j.
+    const auto read = [] (Tube2TableReaderPCA& reader, int i, int j)
+    {
+        double x = -2.0 + 0.5 * i, s = 0.5 + 0.25 * j;
+        reader.lookup (&x, &s);
+        return std::pair{ x, s };
+    };
+    const int c = 3; // 48 kHz at 2x
+
+    fill (11, { &f.outputGrid, &f.stateGrid, &f.outputWeights, &f.stateWeights, &f.outputMeans, &f.stateMeans });
+    f.handTables();
+    f.useRate (48000.0f, 1);
+    std::vector<std::pair<double, double>> old;
+    for (int i = 0; i < 9; ++i)
+        for (int j = 0; j < 5; ++j)
+            old.emplace_back (f.output (c, i, j), f.state (c, i, j));
+
+    // New grids, the same weights and means.
+    fill (12, { &f.outputGrid, &f.stateGrid });
+    Tube2TableReaderPCA second;
+    second.setRanges (-2.0f, 2.0f, 9, 0.5f, 1.5f, 5);
+    second.setTables (f.outputGrid.data(), f.outputWeights.data(), f.outputMeans.data(), f.stateGrid.data(),
+                      f.stateWeights.data(), f.stateMeans.data());
+    second.setSampleRate (48000.0f);
+    second.setOversamplingIndex (1);
+    second.update();
+
+    for (int i = 0; i < 9; ++i)
+    {
+        for (int j = 0; j < 5; ++j)
+        {
+            const auto [y, s] = read (second, i, j);
+            EXPECT_DOUBLE_EQ (y, f.output (c, i, j)) << i << ", " << j;
+            EXPECT_DOUBLE_EQ (s, f.state (c, i, j)) << i << ", " << j;
+            const auto [y0, s0] = read (f.reader, i, j);
+            EXPECT_DOUBLE_EQ (y0, old[(size_t) (i * 5 + j)].first) << i << ", " << j;
+            EXPECT_DOUBLE_EQ (s0, old[(size_t) (i * 5 + j)].second) << i << ", " << j;
+        }
+    }
 }

@@ -66,7 +66,7 @@ void solve (std::vector<Unknown> unknowns, const Residuals& residuals, const cha
 constexpr double curveAPoints[3] = { 215.0, 56.38, 8.82 };
 constexpr double curveBPoints[3] = { 193.0, 120.82, 11.14 };
 constexpr double stage1OutputMean = 112.79, stage1StateMean = 0.650;
-constexpr double stage2OutputMean = 102.91, stage2StateMean = 2.113;
+constexpr double stage2OutputMean = 102.91;
 
 Eigen::VectorXd curveResiduals (const FixedBiasStage& stage, const double (&points)[3])
 {
@@ -114,15 +114,17 @@ TubeDesign calibrate (const TubeDesign& start, int threads, std::ostream& log)
         },
         "stage 1", log);
 
-    // The cathode capacitor of stage 2 is chosen; its output and state means
-    // at the fastest class then follow.
+    // The cathode resistor and capacitor of stage 2 are chosen: a bypass
+    // slow enough that low notes at full drive keep the cathode inside the
+    // table's state range. The supply sets the output mean; the state mean
+    // follows (a slower cathode moves less in one step from any grid state).
     solve (
-        { { &d.stage2.supply, 1.0 }, { &d.stage2.cathodeResistor, 1.0 } },
+        { { &d.stage2.supply, 1.0 } },
         [&]
         {
             const auto m = stageMeans (d.stage2, TubeTableLayout::stage2, threads);
-            Eigen::VectorXd r (2);
-            r << m.output0 - stage2OutputMean, m.state0 - stage2StateMean;
+            Eigen::VectorXd r (1);
+            r << m.output0 - stage2OutputMean;
             return r;
         },
         "stage 2", log);

@@ -82,6 +82,7 @@ StageStep StageStepper::step (double x, double s, double dt)
     balance (vgk, value, slope);
     vgkGuess_ = vgk;
     vpkGuess_ = vpk;
-    return { vk + vpk, vk };
+    // Cut off, vpk is the whole headroom: the sum would round past the supply.
+    return { std::min (vk + vpk, c.supply), vk };
 }
 } // namespace tubegen

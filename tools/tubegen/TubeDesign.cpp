@@ -27,13 +27,14 @@ TubeDesign calibratedDesign()
     d.stage1.cathodeResistor = 644.249809;
     d.stage1.cathodeCapacitor = 22.0e-6;
 
-    // Second gain stage: a small bypass capacitor, so its cathode follows
-    // the signal's envelope quickly.
-    d.stage2.supply = 185.156844;
+    // Second gain stage: the bypass capacitor is chosen large enough that an
+    // open low E at full drive does not pull the cathode below the table's
+    // lowest state (1 uF let it fall to 0.07 V).
+    d.stage2.supply = 185.195013;
     d.stage2.plateLoad = 100.0e3;
     d.stage2.gridStopper = 68.0e3;
     d.stage2.cathodeResistor = 2605.617344;
-    d.stage2.cathodeCapacitor = 1.0e-6;
+    d.stage2.cathodeCapacitor = 10.0e-6;
     return d;
 }
 } // namespace tubegen
