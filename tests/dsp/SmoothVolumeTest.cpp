@@ -204,6 +204,27 @@ TEST (SmoothVolumeFx, InitialiseMakesTheNextRampJump)
         ASSERT_EQ (x, 2.0f);
 }
 
+// Initialise with the target it already had: the gain is at that target from
+// the first sample on, not held at 0 for a ramp's length.
+TEST (SmoothVolumeFx, InitialiseWithUnchangedTargetIsAtTheTargetAtOnce)
+{
+    for (const float target : { 1.0f, 0.5f, 2.0f })
+    {
+        SmoothVolumeFx volume;
+        volume.setSampleRate (48000.0f);
+        volume.setTargetGain (target);
+        std::vector<float> block (64, 1.0f);
+        volume.processMono (block.data(), 64);
+
+        volume.initialise();
+        block.assign (4096, 1.0f);
+        for (size_t start = 0; start < block.size(); start += 256)
+            volume.processMono (block.data() + start, 256);
+        for (size_t i = 0; i < block.size(); ++i)
+            ASSERT_EQ (block[i], target) << "target " << target << " sample " << i;
+    }
+}
+
 // The parameter thread sets targets while the audio thread runs blocks; under
 // ThreadSanitizer this shows the hand-over is race-free. Every gain stays
 // between the smallest and largest target.
