@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <iostream>
 #include <limits>
 #include <memory>
 #include <random>
+#include <thread>
 
 namespace
 {
@@ -69,6 +72,58 @@ public:
             preamp->processStereo (l.data() + i, r.data() + i, n);
         }
     }
+
+    // Processes x in blocks, ticking the timer every 100 ms of audio as the
+    // message thread would; records the state after each block.
+    void play (std::vector<float>& x, size_t from = 0, size_t to = std::numeric_limits<size_t>::max(),
+               std::vector<int>* states = nullptr)
+    {
+        to = std::min (to, x.size());
+        for (size_t i = from; i < to; i += (size_t) blockSize)
+        {
+            preamp->processMono (x.data() + i, (int) std::min ((size_t) blockSize, to - i));
+            if (states != nullptr)
+                states->push_back (preamp->getState());
+            if ((samplesSinceTick += blockSize) >= (int) (0.1 * fs))
+            {
+                samplesSinceTick = 0;
+                preamp->timerCallback();
+            }
+        }
+    }
+
+    // The oversampling index the dry path runs at (-1 if none fits): with
+    // dry/wet at 0 after silence, the output is the input through the
+    // alignment filters of that index.
+    int dryPathIndex()
+    {
+        const float wet = preamp->getParameter (OrvoPreamp::dryWet);
+        set (OrvoPreamp::dryWet, 0.0f);
+        std::vector<float> silence ((size_t) (fs / 2), 0.0f);
+        play (silence);
+        const auto probe = klavortest::guitarPhrase (fs, 0.1, 0.5f);
+        auto x = probe;
+        play (x);
+        set (OrvoPreamp::dryWet, wet);
+
+        for (int k = 0; k < 4; ++k)
+        {
+            OversamplingAlignment reference;
+            reference.setSampleRate (fs);
+            reference.setOversamplingIndex (k);
+            reference.update();
+            auto expected = probe;
+            reference.processMono (expected.data(), (int) expected.size());
+            float worst = 0.0f;
+            for (size_t i = 0; i < x.size(); ++i)
+                worst = std::max (worst, std::abs (x[i] - expected[i]));
+            if (worst < 1.0e-6f)
+                return k;
+        }
+        return -1;
+    }
+
+    int samplesSinceTick = 0;
 
     // Runs silence until the preamp reaches a state, ticking the timer as the
     // message thread would every 100 ms.
@@ -503,4 +558,151 @@ TEST_F (Preamp, ParameterIndicesOutsideTheTableAreIgnored)
     preamp->setParameter (-1, 0.25f);
     preamp->parameterChanged (11);
     EXPECT_EQ (preamp->getParameter (3), before);
+}
+
+// Every oversampling change is applied, and always through silence, whatever
+// switching on comes with it: no step from full wet into a fade-in.
+TEST_F (Preamp, OversamplingChangesAreAppliedThroughSilence)
+{
+    struct Case
+    {
+        const char* name;
+        float on;
+        std::function<void (Preamp&, std::vector<float>&)> change;
+    };
+    const float to4x = oversamplingValue (2);
+    const Case cases[] = {
+        { "change while on", 1.0f, [=] (Preamp& t, std::vector<float>&) { t.set (OrvoPreamp::oversampling, to4x); } },
+        { "switch on and change in one block", 0.0f,
+          [=] (Preamp& t, std::vector<float>&)
+          {
+              t.set (OrvoPreamp::onBypass, 1.0f);
+              t.set (OrvoPreamp::oversampling, to4x);
+          } },
+        { "change while off, switch on before the next tick", 0.0f,
+          [=] (Preamp& t, std::vector<float>& x)
+          {
+              t.set (OrvoPreamp::oversampling, to4x);
+              t.preamp->processMono (x.data() + 24000, t.blockSize);
+              t.set (OrvoPreamp::onBypass, 1.0f);
+          } },
+    };
+
+    const auto input = sine (48000.0, 196.0, 0.4f, (size_t) (48000 * 3));
+    // Switched on before the change, the processed signal at the old factor is heard.
+    auto oldFactor = input;
+    prepare (processorDefaults);
+    run (oldFactor);
+    const float oldFactorStep = klavortest::largestStep (oldFactor, 24000, oldFactor.size());
+
+    for (const auto& c : cases)
+    {
+        preamp = std::make_unique<OrvoPreamp>();
+        samplesSinceTick = 0;
+        prepare (with (processorDefaults, OrvoPreamp::onBypass, c.on));
+        auto x = input;
+        play (x, 0, 24000);
+        c.change (*this, x);
+        std::vector<int> states;
+        play (x, 24000 + (size_t) blockSize, x.size(), &states);
+
+        EXPECT_TRUE (std::find (states.begin(), states.end(), 6) != states.end()) << c.name << ": never silent";
+        EXPECT_EQ (preamp->getState(), 2) << c.name;
+        const float steady = std::max ({ klavortest::largestStep (x, 12000, 24000), oldFactorStep,
+                                         klavortest::largestStep (x, x.size() - 24000, x.size()) });
+        EXPECT_LE (klavortest::largestStep (x, 24000, x.size()), steady * 1.1f + 0.01f) << c.name;
+        EXPECT_EQ (dryPathIndex(), 2) << c.name;
+    }
+}
+
+// A change requested while the timer applies the one before it is applied
+// after it, through silence again; it is never lost.
+TEST_F (Preamp, ChangeDuringApplicationFollowsIt)
+{
+    prepare (processorDefaults);
+    std::vector<float> block ((size_t) blockSize, 0.0f);
+    set (OrvoPreamp::oversampling, oversamplingValue (3));
+    for (int i = 0; i < 200 && preamp->getState() != 6; ++i)
+        preamp->processMono (block.data(), blockSize);
+    ASSERT_EQ (preamp->getState(), 6);
+    preamp->processMono (block.data(), blockSize);
+
+    std::thread other (
+        [this]
+        {
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+            while (!preamp->isPreparing() && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::yield();
+            set (OrvoPreamp::oversampling, oversamplingValue (1));
+        });
+    preamp->timerCallback();
+    other.join();
+
+    auto x = sine (48000.0, 196.0, 0.4f, (size_t) (48000 * 2));
+    std::vector<int> states;
+    play (x, 0, x.size(), &states);
+    EXPECT_EQ (preamp->getState(), 2);
+    EXPECT_LE (klavortest::largestStep (x, 0, x.size()),
+               klavortest::largestStep (x, x.size() - 24000, x.size()) * 1.1f + 0.01f);
+    EXPECT_EQ (dryPathIndex(), 1);
+}
+
+// Hot input past the input volume, and non-finite parameter values, never
+// silence the wet signal for good.
+TEST_F (Preamp, HotInputAndNonFiniteValuesDoNotSilenceTheChain)
+{
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* name;
+        float inputVolume;
+        float hotSample;
+        int index; // parameter set to a non-finite value, -1 for none
+        float value;
+    };
+    const Case cases[] = {
+        { "1.7e38 at input volume 0.6", 0.6f, 1.7e38f, -1, 0.0f },
+        { "1.7e38 at input volume 1", 1.0f, 1.7e38f, -1, 0.0f },
+        { "-3.4e38 at input volume 0.75", 0.75f, -3.4e38f, -1, 0.0f },
+        { "NaN input volume", 0.5f, 0.0f, OrvoPreamp::inputVolume, nan },
+        { "infinite input volume", 0.5f, 0.0f, OrvoPreamp::inputVolume, inf },
+        { "NaN dry/wet", 0.5f, 0.0f, OrvoPreamp::dryWet, nan },
+        { "NaN gain", 0.5f, 0.0f, OrvoPreamp::gain, nan },
+        { "NaN low", 0.5f, 0.0f, OrvoPreamp::low, nan },
+        { "NaN boost level", 0.5f, 0.0f, OrvoPreamp::boostLevel, -inf },
+    };
+
+    for (int k : { 0, 3 })
+    {
+        for (const auto& c : cases)
+        {
+            const auto values = with (with (processorDefaults, OrvoPreamp::inputVolume, c.inputVolume),
+                                      OrvoPreamp::oversampling, oversamplingValue (k));
+            const auto input = sine (48000.0, 196.0, 0.4f, 48000);
+
+            preamp = std::make_unique<OrvoPreamp>();
+            prepare (values);
+            auto reference = input;
+            run (reference);
+
+            preamp = std::make_unique<OrvoPreamp>();
+            prepare (values);
+            auto x = input;
+            x[1000] = c.hotSample;
+            run (x, 0, 4800);
+            if (c.index >= 0)
+            {
+                set (c.index, c.value);
+                run (x, 4800, 9600);
+                set (c.index, values[(size_t) c.index]);
+            }
+            run (x, 9600);
+
+            const size_t tail = 24000;
+            EXPECT_TRUE (std::all_of (x.begin() + (long) tail, x.end(), [] (float v) { return std::isfinite (v); }))
+                << c.name << " k " << k;
+            EXPECT_GT (klavortest::rms (x, tail), 0.5 * klavortest::rms (reference, tail)) << c.name << " k " << k;
+        }
+    }
 }
