@@ -706,3 +706,36 @@ TEST_F (Preamp, HotInputAndNonFiniteValuesDoNotSilenceTheChain)
         }
     }
 }
+
+// A pot moved while another thread prepares the preamp is not lost: the
+// output settles where a preamp prepared with the new value is.
+TEST_F (Preamp, PotMovedWhilePreparingIsNotLost)
+{
+    // At 8x the warm-up inside the preparation is long.
+    const auto values = with (processorDefaults, OrvoPreamp::oversampling, oversamplingValue (3));
+    const auto input = sine (48000.0, 110.0, 0.3f, 48000);
+
+    auto reference = input;
+    prepare (with (values, OrvoPreamp::gain, 0.1f));
+    run (reference);
+
+    preamp = std::make_unique<OrvoPreamp>();
+    prepare (values);
+    std::thread mover (
+        [this]
+        {
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+            while (!preamp->isPreparing() && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::yield();
+            set (OrvoPreamp::gain, 0.1f);
+        });
+    preamp->applyAllParameters();
+    mover.join();
+    auto x = input;
+    run (x);
+
+    float worst = 0.0f;
+    for (size_t i = 24000; i < x.size(); ++i)
+        worst = std::max (worst, std::abs (x[i] - reference[i]));
+    EXPECT_LT (worst, 1.0e-3f);
+}
