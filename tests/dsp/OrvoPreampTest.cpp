@@ -739,3 +739,341 @@ TEST_F (Preamp, PotMovedWhilePreparingIsNotLost)
         worst = std::max (worst, std::abs (x[i] - reference[i]));
     EXPECT_LT (worst, 1.0e-3f);
 }
+
+// The input volume is a gain of 2 x value in front of the chain: measured at
+// the output, each setting sounds exactly like unity gain fed the input
+// scaled by that gain.
+TEST_F (Preamp, InputVolumeLawAtTheOutput)
+{
+    struct Case
+    {
+        float value, gain;
+    };
+    const Case cases[] = { { 0.0f, 0.0f }, { 0.25f, 0.5f }, { 0.5f, 1.0f }, { 1.0f, 2.0f } };
+    const auto input = klavortest::guitarPhrase (48000.0, 0.5, 0.4f);
+
+    for (const auto& c : cases)
+    {
+        preamp = std::make_unique<OrvoPreamp>();
+        prepare (with (processorDefaults, OrvoPreamp::inputVolume, c.value));
+        auto x = input;
+        run (x);
+
+        preamp = std::make_unique<OrvoPreamp>();
+        prepare (processorDefaults);
+        auto scaled = input;
+        for (auto& v : scaled)
+            v *= c.gain;
+        run (scaled);
+
+        EXPECT_EQ (x, scaled) << "input volume " << c.value;
+        EXPECT_GT (klavortest::rms (x), c.gain > 0.0f ? 0.01 : 0.0) << c.value;
+        EXPECT_LT (klavortest::rms (x), c.gain > 0.0f ? 1.0 : 1.0e-6) << c.value;
+    }
+}
+
+// The output is (1 - w) x the aligned dry input + w x the processed signal.
+TEST_F (Preamp, DryWetLawAgainstAlignedDryAndWet)
+{
+    struct Case
+    {
+        float value, dryShare, wetShare;
+    };
+    const Case cases[] = { { 0.0f, 1.0f, 0.0f }, { 0.25f, 0.75f, 0.25f }, { 0.5f, 0.5f, 0.5f }, { 1.0f, 0.0f, 1.0f } };
+    const auto input = klavortest::guitarPhrase (48000.0, 0.5, 0.4f);
+
+    for (int k : { 0, 2 })
+    {
+        const auto values = with (processorDefaults, OrvoPreamp::oversampling, oversamplingValue (k));
+        preamp = std::make_unique<OrvoPreamp>();
+        prepare (values);
+        auto wet = input;
+        run (wet);
+
+        OversamplingAlignment alignment;
+        alignment.setSampleRate (48000.0f);
+        alignment.setOversamplingIndex (k);
+        alignment.update();
+        auto dry = input;
+        alignment.processMono (dry.data(), (int) dry.size());
+
+        for (const auto& c : cases)
+        {
+            preamp = std::make_unique<OrvoPreamp>();
+            prepare (with (values, OrvoPreamp::dryWet, c.value));
+            auto x = input;
+            run (x);
+            float worst = 0.0f;
+            for (size_t i = 0; i < x.size(); ++i)
+                worst = std::max (worst, std::abs (x[i] - (c.dryShare * dry[i] + c.wetShare * wet[i])));
+            EXPECT_LT (worst, 1.0e-6f) << "dry/wet " << c.value << " k " << k;
+        }
+    }
+}
+
+namespace
+{
+// Output of a preamp prepared with these values that has run silence for a
+// long time before the input, so every state in its chain has settled.
+std::vector<float> settledOutput (const Values& values, const std::vector<float>& input, int blockSize = 256)
+{
+    OrvoPreamp p;
+    p.setSampleRate (48000.0f);
+    p.setBlockSize (blockSize, true);
+    p.initialise();
+    for (int i = 0; i < OrvoPreamp::numParameters; ++i)
+        p.setParameter (i, values[(size_t) i]);
+    p.applyAllParameters();
+    std::vector<float> silence ((size_t) blockSize);
+    for (int n = 0; n < 48000 * 4; n += blockSize)
+    {
+        std::fill (silence.begin(), silence.end(), 0.0f);
+        p.processMono (silence.data(), blockSize);
+    }
+
+    auto x = input;
+    for (size_t i = 0; i < x.size(); i += (size_t) blockSize)
+        p.processMono (x.data() + i, (int) std::min ((size_t) blockSize, x.size() - i));
+    return x;
+}
+
+float largestDifference (const std::vector<float>& a, const std::vector<float>& b, size_t from, size_t to)
+{
+    float worst = 0.0f;
+    for (size_t i = from; i < std::min ({ to, a.size(), b.size() }); ++i)
+        worst = std::max (worst, std::abs (a[i] - b[i]));
+    return worst;
+}
+} // namespace
+
+// A boost switch cross-fades linearly in amplitude over the rate band's
+// length, from the old chain to the new one, and the new chain starts warm:
+// it sounds like a chain that has run on silence for long.
+TEST_F (Preamp, CrossfadeLengthLawAndWarmChain)
+{
+    struct Case
+    {
+        float rate;
+        int length;
+        int fromChain;
+    };
+    const Case cases[] = { { 48000.0f, 2048, 0 }, { 48000.0f, 2048, 1 }, { 96000.0f, 4096, 0 } };
+
+    for (const auto& c : cases)
+    {
+        const float boostValues[] = { 0.0f, 1.0f / 1.00000095f };
+        const auto oldValues = with (processorDefaults, OrvoPreamp::boostOffOn, boostValues[c.fromChain]);
+        const auto newValues = with (processorDefaults, OrvoPreamp::boostOffOn, boostValues[1 - c.fromChain]);
+        const auto input = sine (c.rate, 196.0, 0.4f, (size_t) (c.rate * 0.5f));
+        const size_t switchAt = 256 * 40;
+        const std::vector<float> tail (input.begin() + (long) switchAt, input.end());
+
+        preamp = std::make_unique<OrvoPreamp>();
+        prepare (oldValues, c.rate);
+        auto oldChain = input;
+        run (oldChain);
+
+        // The new chain's reference: settled long on silence, then fed from the switch on.
+        std::vector<float> newChain;
+        {
+            OrvoPreamp p;
+            p.setSampleRate (c.rate);
+            p.setBlockSize (256, true);
+            p.initialise();
+            for (int i = 0; i < OrvoPreamp::numParameters; ++i)
+                p.setParameter (i, newValues[(size_t) i]);
+            p.applyAllParameters();
+            std::vector<float> silence (256);
+            for (int n = 0; n < (int) c.rate * 4; n += 256)
+            {
+                std::fill (silence.begin(), silence.end(), 0.0f);
+                p.processMono (silence.data(), 256);
+            }
+            newChain = tail;
+            for (size_t i = 0; i < newChain.size(); i += 256)
+                p.processMono (newChain.data() + i, (int) std::min<size_t> (256, newChain.size() - i));
+        }
+
+        preamp = std::make_unique<OrvoPreamp>();
+        prepare (oldValues, c.rate);
+        auto x = input;
+        run (x, 0, switchAt);
+        set (OrvoPreamp::boostOffOn, boostValues[1 - c.fromChain]);
+        run (x, switchAt);
+
+        float worst = 0.0f;
+        for (size_t i = 0; i < tail.size(); ++i)
+        {
+            const float g = (float) std::min<size_t> (i, (size_t) c.length) / (float) c.length;
+            const float expected = g * newChain[i] + (1.0f - g) * oldChain[switchAt + i];
+            worst = std::max (worst, std::abs (x[switchAt + i] - expected));
+        }
+        EXPECT_LT (worst, 1.0e-4f) << "rate " << c.rate << " from chain " << c.fromChain;
+    }
+}
+
+// Every warm-up leaves the chain as if it had run on silence for long: the
+// first block after preparation, and after switching off and on again (the
+// chain is cleared and the timer warms it), equals the settled chain's.
+TEST_F (Preamp, FirstBlockAfterWarmUpEqualsASettledChain)
+{
+    const auto input = sine (48000.0, 82.41, 0.5f, 4800);
+    for (int chain = 0; chain < 2; ++chain)
+    {
+        const auto values = with (processorDefaults, OrvoPreamp::boostOffOn, chain == 0 ? 0.0f : 1.0f / 1.00000095f);
+        const auto settled = settledOutput (values, input);
+
+        preamp = std::make_unique<OrvoPreamp>();
+        prepare (values);
+        auto x = input;
+        run (x);
+        EXPECT_LT (largestDifference (x, settled, 0, 256), 1.0e-3f) << "after preparation, chain " << chain;
+
+        // Off, the timer's warm-up, then on: past the 4.5 ms fade the
+        // block is the settled chain's.
+        std::vector<float> silence ((size_t) blockSize, 0.0f);
+        std::vector<float> loud = sine (48000.0, 110.0, 0.5f, 4800);
+        run (loud);
+        set (OrvoPreamp::onBypass, 0.0f);
+        run (silence);
+        ASSERT_EQ (preamp->getState(), 0);
+        preamp->timerCallback();
+        set (OrvoPreamp::onBypass, 1.0f);
+        x = input;
+        run (x);
+        EXPECT_LT (largestDifference (x, settled, 216, 512), 1.0e-3f) << "off and on, chain " << chain;
+    }
+}
+
+// A pot turned through setParameter glides to where a preamp prepared with
+// that value is, in the chain heard and in the other one once switched to.
+TEST_F (Preamp, PotChangeSettlesWhereAFreshPreparationIs)
+{
+    struct Case
+    {
+        const char* name;
+        int index;
+        float value;
+        float boost;      // chain heard
+        bool switchAfter; // then switch to the other chain
+    };
+    const float boostOn = 1.0f / 1.00000095f;
+    const Case cases[] = {
+        { "edge", OrvoPreamp::edge, 0.1f, 0.0f, false },
+        { "gain", OrvoPreamp::gain, 0.95f, 0.0f, false },
+        { "low", OrvoPreamp::low, 0.2f, boostOn, false },
+        { "high", OrvoPreamp::high, 0.9f, boostOn, false },
+        { "level", OrvoPreamp::level, 0.8f, 0.0f, false },
+        { "boost level", OrvoPreamp::boostLevel, 0.2f, boostOn, false },
+        { "gain, then boost on", OrvoPreamp::gain, 0.95f, 0.0f, true },
+        { "boost level, then boost on", OrvoPreamp::boostLevel, 0.2f, 0.0f, true },
+    };
+    const auto input = klavortest::guitarPhrase (48000.0, 1.5, 0.4f);
+    const size_t changeAt = 256 * 40, settledFrom = 48000;
+
+    for (const auto& c : cases)
+    {
+        const auto before = with (processorDefaults, OrvoPreamp::boostOffOn, c.boost);
+        const float boostAfter = c.switchAfter ? (c.boost > 0.5f ? 0.0f : boostOn) : c.boost;
+        const auto after = with (with (processorDefaults, OrvoPreamp::boostOffOn, boostAfter), c.index, c.value);
+
+        preamp = std::make_unique<OrvoPreamp>();
+        prepare (after);
+        auto reference = input;
+        run (reference);
+
+        preamp = std::make_unique<OrvoPreamp>();
+        prepare (before);
+        auto x = input;
+        run (x, 0, changeAt);
+        set (c.index, c.value);
+        if (c.switchAfter)
+            set (OrvoPreamp::boostOffOn, boostAfter);
+        run (x, changeAt);
+
+        EXPECT_GT (largestDifference (x, reference, changeAt - 2048, changeAt), 1.0e-2f)
+            << c.name << ": the change is audible";
+        EXPECT_LT (largestDifference (x, reference, settledFrom, x.size()), 1.0e-3f) << c.name;
+    }
+}
+
+// The single setters and stage updates are the parameter table's cases.
+TEST_F (Preamp, NamedOperationsActLikeTheirParameters)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (OrvoPreamp&)> named;
+        int index;
+        float value;
+    };
+    const Case cases[] = {
+        { "setOnRequested",
+          [] (OrvoPreamp& p)
+          {
+              p.setOnRequested (false);
+              p.startOnOffFade();
+          },
+          OrvoPreamp::onBypass, 0.0f },
+        { "setInputGain", [] (OrvoPreamp& p) { p.setInputGain (1.5f); }, OrvoPreamp::inputVolume, 0.75f },
+        { "setDryWet", [] (OrvoPreamp& p) { p.setDryWet (0.25f); }, OrvoPreamp::dryWet, 0.25f },
+        { "setBoostIndex",
+          [] (OrvoPreamp& p)
+          {
+              p.setBoostIndex (0);
+              p.switchBoostChain();
+          },
+          OrvoPreamp::boostOffOn, 0.0f },
+        { "setOversamplingRequest",
+          [] (OrvoPreamp& p)
+          {
+              p.setOversamplingRequest (1);
+              p.requestOversamplingChange();
+          },
+          OrvoPreamp::oversampling, oversamplingValue (1) },
+        { "updateEdgeStage",
+          [] (OrvoPreamp& p)
+          {
+              p.setParameter (OrvoPreamp::edge, 0.1f);
+              p.updateEdgeStage (1);
+          },
+          OrvoPreamp::edge, 0.1f },
+        { "updateLevelStage",
+          [] (OrvoPreamp& p)
+          {
+              p.setParameter (OrvoPreamp::gain, 0.9f);
+              p.updateLevelStage (1);
+          },
+          OrvoPreamp::gain, 0.9f },
+        { "updateToneStackStage",
+          [] (OrvoPreamp& p)
+          {
+              p.setParameter (OrvoPreamp::high, 0.9f);
+              p.updateToneStackStage (1);
+          },
+          OrvoPreamp::high, 0.9f },
+    };
+    const auto input = klavortest::guitarPhrase (48000.0, 1.0, 0.4f);
+
+    for (const auto& c : cases)
+    {
+        preamp = std::make_unique<OrvoPreamp>();
+        samplesSinceTick = 0;
+        prepare (processorDefaults);
+        auto byParameter = input;
+        run (byParameter, 0, 2560);
+        set (c.index, c.value);
+        play (byParameter, 2560);
+
+        preamp = std::make_unique<OrvoPreamp>();
+        samplesSinceTick = 0;
+        prepare (processorDefaults);
+        auto byName = input;
+        run (byName, 0, 2560);
+        c.named (*preamp);
+        play (byName, 2560);
+
+        EXPECT_EQ (byName, byParameter) << c.name;
+        EXPECT_GT (largestDifference (byName, input, 0, input.size()), 0.0f) << c.name;
+    }
+}
