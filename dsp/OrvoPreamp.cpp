@@ -97,6 +97,7 @@ void OrvoPreamp::setSampleRate (float fs)
     const PreparingScope preparing (*this, everything);
     DspBase::setSampleRate (fs);
     inputVolume_.setSampleRate (fs);
+    dryWetRamp_.setLength (SZBase::rampLengthForRate (fs));
     normalChain_.setSampleRate (fs);
     boostChain_.setSampleRate (fs);
     alignment_.setSampleRate (fs);
@@ -319,6 +320,8 @@ void OrvoPreamp::applyAllParameters()
     handOver_.store (handOverIdle, std::memory_order_relaxed);
 
     inputVolume_.jumpToTarget();
+    dryWetTarget_ = dryWet_.load (std::memory_order_relaxed);
+    dryWetRamp_.jumpTo (dryWetTarget_);
     inputLevel_.store (0.0f, std::memory_order_relaxed);
     meterRelease_ = std::exp (-1000.0f / (sampleRate_ * meterReleaseMs));
 
@@ -535,6 +538,8 @@ void OrvoPreamp::processBlock (float* left, float* right, int n)
         return;
     }
 
+    // In the state the last block left: a value set while off is there at once.
+    followDryWet();
     takeRequests();
     applyPotChanges (usable);
 
@@ -560,6 +565,18 @@ void OrvoPreamp::processBlock (float* left, float* right, int n)
 
     leaveChains();
     publish();
+}
+
+// The dry/wet knob glides like the input volume while the mix is heard; off
+// or silent, it jumps.
+void OrvoPreamp::followDryWet()
+{
+    const float wet = dryWet_.load (std::memory_order_relaxed);
+    if (state_ == 0 || state_ == 6)
+        dryWetRamp_.jumpTo (wet);
+    else if (wet != dryWetTarget_)
+        dryWetRamp_.start (wet);
+    dryWetTarget_ = wet;
 }
 
 bool OrvoPreamp::isChangePending() const
@@ -842,13 +859,14 @@ void OrvoPreamp::processActiveChain (float* left, float* right, int n, int usabl
             std::fill (right, right + n, 0.0f);
     }
 
-    const float wet = dryWet_.load (std::memory_order_relaxed);
-    const float dry = 1.0f - wet;
     for (int i = 0; i < n; ++i)
+    {
+        const float wet = dryWetRamp_.next();
+        const float dry = 1.0f - wet;
         left[i] = dry * dryL[i] + wet * left[i];
-    if (right != nullptr)
-        for (int i = 0; i < n; ++i)
+        if (right != nullptr)
             right[i] = dry * dryR[i] + wet * right[i];
+    }
 }
 
 // What the host hands over may hold NaN, infinity or absurd values: none may

@@ -154,6 +154,7 @@ private:
     bool isOnOffWaiting() const;
     void offerChangeIfHeld();
     void startFadeInFromSilence();
+    void followDryWet();
     static void screen (float* left, float* right, int n);
     void applyPotChanges (int usable);
     void processPiece (float* left, float* right, int n, int usable);
@@ -241,6 +242,8 @@ private:
     int activeChain_ = -1;
 
     SmoothVolumeFx inputVolume_;
+    GainRamp<float> dryWetRamp_;
+    float dryWetTarget_ = 1.0f;
     OversamplingAlignment alignment_;
 
     std::vector<float> fadeBufferL_, fadeBufferR_, chainBufferL_, chainBufferR_, dryBufferL_, dryBufferR_;

@@ -388,6 +388,62 @@ TEST_F (Preamp, TransitionsDoNotClick)
     }
 }
 
+// On a quiet low note the chain is nearly linear and its output smooth, so a
+// switch that jumps shows as a step many times the steady signals' largest;
+// made at three points of the note's cycle, it cannot hide in a zero
+// crossing. Every transition stays within twice the steady steps.
+TEST_F (Preamp, TransitionsOnAQuietNoteHaveNoStep)
+{
+    struct Case
+    {
+        const char* name;
+        Values before, after;
+        double seconds;
+    };
+    const auto boostOff = with (processorDefaults, OrvoPreamp::boostOffOn, 0.0f);
+    const auto off = with (processorDefaults, OrvoPreamp::onBypass, 0.0f);
+    const Case cases[] = {
+        { "switch off", processorDefaults, off, 0.1 },
+        { "switch on", off, processorDefaults, 0.1 },
+        { "boost on", boostOff, processorDefaults, 0.2 },
+        { "boost off", processorDefaults, boostOff, 0.2 },
+        { "oversampling 4x", processorDefaults,
+          with (processorDefaults, OrvoPreamp::oversampling, oversamplingValue (2)), 1.0 },
+        { "gain sweep", processorDefaults, with (processorDefaults, OrvoPreamp::gain, 1.0f), 0.2 },
+        { "level sweep", processorDefaults, with (processorDefaults, OrvoPreamp::level, 0.9f), 0.2 },
+        { "input volume", processorDefaults, with (processorDefaults, OrvoPreamp::inputVolume, 0.9f), 0.2 },
+        { "dry/wet", processorDefaults, with (processorDefaults, OrvoPreamp::dryWet, 0.3f), 0.2 },
+    };
+
+    // 110 Hz: a cycle is 436 samples; the changes come a third of one apart.
+    const auto input = sine (48000.0, 110.0, 0.002f, (size_t) (48000 * 2.5));
+
+    for (const auto& c : cases)
+    {
+        float worst = 0.0f, bound = 0.0f;
+        for (const size_t changeAt : { 48000u, 48000u + 145u, 48000u + 290u })
+        {
+            preamp = std::make_unique<OrvoPreamp>();
+            samplesSinceTick = 0;
+            prepare (c.before);
+            auto x = input;
+            run (x, 0, changeAt);
+            for (int i = 0; i < OrvoPreamp::numParameters; ++i)
+                if (c.after[(size_t) i] != c.before[(size_t) i])
+                    set (i, c.after[(size_t) i]);
+            play (x, changeAt);
+
+            const size_t end = changeAt + (size_t) (c.seconds * 48000.0);
+            const float steady = std::max (klavortest::largestStep (x, changeAt - 24000, changeAt),
+                                           klavortest::largestStep (x, x.size() - 24000, x.size()));
+            worst = std::max (worst, klavortest::largestStep (x, changeAt, end) / steady);
+            bound = std::max (bound, steady);
+        }
+        std::cout << c.name << ": largest step during the change / steady " << worst << " (steady " << bound << ")\n";
+        EXPECT_LE (worst, 2.0f) << c.name;
+    }
+}
+
 TEST_F (Preamp, OnOffReversalHasNoStep)
 {
     prepare (processorDefaults);

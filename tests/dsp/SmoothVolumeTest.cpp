@@ -143,6 +143,21 @@ TYPED_TEST (GainRamps, JumpToTargetAppliesTheTargetToEverySample)
         ASSERT_EQ (g, 0.25);
 }
 
+// After a jump the gain is at a known value: the next target ramps from it,
+// even when no ramp ran since the defaults (as after a preparation).
+TYPED_TEST (GainRamps, FirstChangeAfterAJumpRamps)
+{
+    auto& ramp = this->ramp_;
+    ramp.setSampleRate (48000.0f);
+    ramp.setTarget (1.0f);
+    ramp.jumpToTarget();
+    ramp.setTarget (0.0f);
+    const auto gains = ramp.gains (2048);
+    EXPECT_NEAR (gains[0], 1.0 - 1.0 / 2048.0, this->tolerance);
+    EXPECT_NEAR (gains[1023], 0.5, this->tolerance);
+    EXPECT_EQ (gains[2047], 0.0);
+}
+
 // A rate change keeps a settled gain where it is and brings a running ramp
 // that the new length has already passed to its target.
 TYPED_TEST (GainRamps, RateChangeNeverMovesASettledGain)
