@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <thread>
 
 namespace
@@ -23,8 +24,8 @@ enum PotBits : unsigned
     toneStackPot = 8
 };
 
-// Input samples are limited to 60 dB above full scale, far past where the
-// first tube saturates, so no gain or filter downstream overflows.
+// The chain's input is limited to 60 dB above full scale, far past where the
+// first tube saturates, so no filter in it overflows.
 constexpr float inputLimit = 1000.0f;
 
 // The meter snaps to 0 below this.
@@ -806,7 +807,8 @@ void OrvoPreamp::processPiece (float* left, float* right, int n, int usable)
 
 void OrvoPreamp::processActiveChain (float* left, float* right, int n, int usable)
 {
-    screen (left, right, n);
+    // The dry path takes the raw input, only kept finite.
+    screen (left, right, n, std::numeric_limits<float>::max());
 
     float* dryL = dryBufferL_.data();
     float* dryR = dryBufferR_.data();
@@ -830,8 +832,9 @@ void OrvoPreamp::processActiveChain (float* left, float* right, int n, int usabl
     {
         inputVolume_.processMono (left, n);
     }
-    // The gain can carry a huge finite sample past the float range.
-    screen (left, right, n);
+    // The gain can carry a huge finite sample past the float range, and the
+    // chain's filters must not meet absurd values.
+    screen (left, right, n, inputLimit);
 
     updateMeter (left, right, n);
 
@@ -871,14 +874,14 @@ void OrvoPreamp::processActiveChain (float* left, float* right, int n, int usabl
 
 // What the host hands over may hold NaN, infinity or absurd values: none may
 // reach a filter's memory (dry path or chain), which would keep it for good.
-void OrvoPreamp::screen (float* left, float* right, int n)
+void OrvoPreamp::screen (float* left, float* right, int n, float limit)
 {
     for (float* x : { left, right })
     {
         if (x == nullptr)
             continue;
         for (int i = 0; i < n; ++i)
-            x[i] = std::isfinite (x[i]) ? juce::jlimit (-inputLimit, inputLimit, x[i]) : 0.0f;
+            x[i] = std::isfinite (x[i]) ? juce::jlimit (-limit, limit, x[i]) : 0.0f;
     }
 }
 

@@ -155,7 +155,7 @@ private:
     void offerChangeIfHeld();
     void startFadeInFromSilence();
     void followDryWet();
-    static void screen (float* left, float* right, int n);
+    static void screen (float* left, float* right, int n, float limit);
     void applyPotChanges (int usable);
     void processPiece (float* left, float* right, int n, int usable);
     void processActiveChain (float* left, float* right, int n, int usable);

@@ -1133,3 +1133,30 @@ TEST_F (Preamp, NamedOperationsActLikeTheirParameters)
         EXPECT_GT (largestDifference (byName, input, 0, input.size()), 0.0f) << c.name;
     }
 }
+
+// The two chains agree in polarity (the boost front inverts, and so does its
+// output gain), so a boost cross-fade never cancels: on a guitar phrase
+// their outputs correlate strongly and positively.
+TEST_F (Preamp, ChainsAgreeInPolarity)
+{
+    const auto input = klavortest::guitarPhrase (48000.0, 2.0, 0.4f);
+    std::vector<float> out[2];
+    for (int chain = 0; chain < 2; ++chain)
+    {
+        preamp = std::make_unique<OrvoPreamp>();
+        prepare (with (processorDefaults, OrvoPreamp::boostOffOn, chain == 0 ? 0.0f : 1.0f / 1.00000095f));
+        out[chain] = input;
+        run (out[chain]);
+    }
+
+    double product = 0.0, normal = 0.0, boost = 0.0;
+    for (size_t i = 4800; i < input.size(); ++i)
+    {
+        product += (double) out[0][i] * out[1][i];
+        normal += (double) out[0][i] * out[0][i];
+        boost += (double) out[1][i] * out[1][i];
+    }
+    const double correlation = product / std::sqrt (normal * boost);
+    std::cout << "correlation of the normal and boost chains' outputs " << correlation << "\n";
+    EXPECT_GT (correlation, 0.5);
+}
