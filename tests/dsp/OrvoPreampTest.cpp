@@ -871,17 +871,18 @@ namespace
 {
 // Output of a preamp prepared with these values that has run silence for a
 // long time before the input, so every state in its chain has settled.
-std::vector<float> settledOutput (const Values& values, const std::vector<float>& input, int blockSize = 256)
+std::vector<float> settledOutput (const Values& values, const std::vector<float>& input, float rate = 48000.0f,
+                                  int blockSize = 256)
 {
     OrvoPreamp p;
-    p.setSampleRate (48000.0f);
+    p.setSampleRate (rate);
     p.setBlockSize (blockSize, true);
     p.initialise();
     for (int i = 0; i < OrvoPreamp::numParameters; ++i)
         p.setParameter (i, values[(size_t) i]);
     p.applyAllParameters();
     std::vector<float> silence ((size_t) blockSize);
-    for (int n = 0; n < 48000 * 4; n += blockSize)
+    for (int n = 0; n < (int) rate * 4; n += blockSize)
     {
         std::fill (silence.begin(), silence.end(), 0.0f);
         p.processMono (silence.data(), blockSize);
@@ -930,25 +931,7 @@ TEST_F (Preamp, CrossfadeLengthLawAndWarmChain)
         run (oldChain);
 
         // The new chain's reference: settled long on silence, then fed from the switch on.
-        std::vector<float> newChain;
-        {
-            OrvoPreamp p;
-            p.setSampleRate (c.rate);
-            p.setBlockSize (256, true);
-            p.initialise();
-            for (int i = 0; i < OrvoPreamp::numParameters; ++i)
-                p.setParameter (i, newValues[(size_t) i]);
-            p.applyAllParameters();
-            std::vector<float> silence (256);
-            for (int n = 0; n < (int) c.rate * 4; n += 256)
-            {
-                std::fill (silence.begin(), silence.end(), 0.0f);
-                p.processMono (silence.data(), 256);
-            }
-            newChain = tail;
-            for (size_t i = 0; i < newChain.size(); i += 256)
-                p.processMono (newChain.data() + i, (int) std::min<size_t> (256, newChain.size() - i));
-        }
+        const auto newChain = settledOutput (newValues, tail, c.rate);
 
         preamp = std::make_unique<OrvoPreamp>();
         prepare (oldValues, c.rate);
