@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <thread>
 
 namespace
@@ -22,6 +23,10 @@ enum PotBits : unsigned
     gainPot = 4,
     toneStackPot = 8
 };
+
+// The chain's input is limited to 60 dB above full scale, far past where the
+// first tube saturates, so no filter in it overflows.
+constexpr float inputLimit = 1000.0f;
 
 // The meter snaps to 0 below this.
 constexpr float meterFloor = 2.0e-8f;
@@ -87,8 +92,10 @@ void OrvoPreamp::handTablesToChains()
 //==============================================================================
 void OrvoPreamp::setSampleRate (float fs)
 {
+    const PreparingScope preparing (*this, everything);
     DspBase::setSampleRate (fs);
     inputVolume_.setSampleRate (fs);
+    dryWetRamp_.setLength (SZBase::rampLengthForRate (fs));
     normalChain_.setSampleRate (fs);
     boostChain_.setSampleRate (fs);
     alignment_.setSampleRate (fs);
@@ -102,13 +109,18 @@ void OrvoPreamp::clearState()
     alignment_.clearState();
 }
 
+void OrvoPreamp::initialise()
+{
+    const PreparingScope preparing (*this, everything);
+    clearState();
+    setDefaults();
+}
+
 void OrvoPreamp::reset()
 {
     {
-        const std::lock_guard<std::mutex> lock (prepareMutex_);
-        beginPreparing (everything);
+        const PreparingScope preparing (*this, everything);
         clearState();
-        endPreparing (everything);
     }
     if (audioSeen_.load (std::memory_order_relaxed))
         warmUpRequested_.store (true, std::memory_order_release);
@@ -128,6 +140,10 @@ void OrvoPreamp::update()
 {
     startOnOffFade();
     switchBoostChain();
+    {
+        const PreparingScope preparing (*this, blockPathBit);
+        inputVolume_.update();
+    }
     applyOversamplingChange (activeChain_);
 }
 
@@ -146,8 +162,10 @@ float OrvoPreamp::getParameter (int index) const { return loadValue (parameterVa
 
 void OrvoPreamp::setParameter (int index, float value)
 {
-    if (index >= 0 && index < numParameters)
-        storeParameter (index, value);
+    // A value that is not a number never reaches a gain or a stage: it is
+    // dropped and the last good value stays.
+    if (index >= 0 && index < numParameters && std::isfinite (value))
+        storeParameter (index, juce::jlimit (0.0f, 1.0f, value));
 }
 
 void OrvoPreamp::storeParameter (int index, float value)
@@ -157,20 +175,19 @@ void OrvoPreamp::storeParameter (int index, float value)
     switch (index)
     {
         case onBypass:
-            onRequested_.store (value > 0.5f, std::memory_order_release);
+            setOnRequested (value > 0.5f);
             break;
         case inputVolume:
-            inputVolume_.setTargetGain (2.0f * value);
+            setInputGain (2.0f * value);
             break;
         case boostOffOn:
-            boostIndex_.store (juce::roundToInt (value), std::memory_order_relaxed);
+            setBoostIndex (juce::roundToInt (value));
             break;
         case dryWet:
-            dryWet_.store (value, std::memory_order_relaxed);
+            setDryWet (value);
             break;
         case oversampling:
-            requestedOversampling_.store (juce::jlimit (0, 3, juce::roundToInt (3.0f * value)),
-                                          std::memory_order_relaxed);
+            setOversamplingRequest (juce::roundToInt (3.0f * value));
             break;
         default: // the pots
             potValues_[index].store (value, std::memory_order_relaxed);
@@ -192,18 +209,18 @@ void OrvoPreamp::parameterChanged (int index)
             dirtyPots_[1].fetch_or (boostLevelPot, std::memory_order_release);
             break;
         case edge:
-            dirtyPots_[0].fetch_or (edgePot, std::memory_order_release);
-            dirtyPots_[1].fetch_or (edgePot, std::memory_order_release);
+            updateEdgeStage (0);
+            updateEdgeStage (1);
             break;
         case gain:
-            dirtyPots_[0].fetch_or (gainPot, std::memory_order_release);
-            dirtyPots_[1].fetch_or (gainPot, std::memory_order_release);
+            updateLevelStage (0);
+            updateLevelStage (1);
             break;
         case low:
         case high:
         case level:
-            dirtyPots_[0].fetch_or (toneStackPot, std::memory_order_release);
-            dirtyPots_[1].fetch_or (toneStackPot, std::memory_order_release);
+            updateToneStackStage (0);
+            updateToneStackStage (1);
             break;
         case oversampling:
             requestOversamplingChange();
@@ -213,9 +230,45 @@ void OrvoPreamp::parameterChanged (int index)
     }
 }
 
+void OrvoPreamp::setOnRequested (bool on) { onRequested_.store (on, std::memory_order_release); }
+
+void OrvoPreamp::setInputGain (float gainFactor)
+{
+    if (std::isfinite (gainFactor))
+        inputVolume_.setTargetGain (gainFactor);
+}
+
+void OrvoPreamp::setDryWet (float wetShare)
+{
+    if (std::isfinite (wetShare))
+        dryWet_.store (juce::jlimit (0.0f, 1.0f, wetShare), std::memory_order_relaxed);
+}
+
+void OrvoPreamp::setBoostIndex (int chain)
+{
+    boostIndex_.store (juce::jlimit (0, 1, chain), std::memory_order_relaxed);
+}
+
+void OrvoPreamp::setOversamplingRequest (int index)
+{
+    requestedOversampling_.store (juce::jlimit (0, 3, index), std::memory_order_relaxed);
+}
+
+// The audio thread updates the stage of each chain it runs at its next block.
+void OrvoPreamp::updateEdgeStage (int chain) { markPotChanged (chain, edgePot); }
+void OrvoPreamp::updateLevelStage (int chain) { markPotChanged (chain, gainPot); }
+void OrvoPreamp::updateToneStackStage (int chain) { markPotChanged (chain, toneStackPot); }
+
+void OrvoPreamp::markPotChanged (int chain, unsigned bits)
+{
+    if (chain == 0 || chain == 1)
+        dirtyPots_[chain].fetch_or (bits, std::memory_order_release);
+}
+
 //==============================================================================
 void OrvoPreamp::setBlockSize (int n, bool reallocate)
 {
+    const PreparingScope preparing (*this, everything);
     blockSize_ = n;
     allocateBuffers (n, reallocate);
 }
@@ -239,6 +292,10 @@ void OrvoPreamp::applyAllParameters()
 
     const std::lock_guard<std::mutex> lock (prepareMutex_);
 
+    // Cleared before the pots are read: a pot moved from here on reaches the
+    // chains through the audio thread.
+    dirtyPots_[0].store (0, std::memory_order_relaxed);
+    dirtyPots_[1].store (0, std::memory_order_relaxed);
     for (int i = 0; i < numParameters; ++i)
         storeParameter (i, loadValue (parameterValues_[i]));
 
@@ -250,21 +307,19 @@ void OrvoPreamp::applyAllParameters()
     oldChainGain_ = 1.0f;
     newChainGain_ = 0.0f;
 
-    applyOversamplingChangeLocked (chain, false);
+    applyOversamplingChangeLocked (chain);
 
     // No block runs now: settle every hand-over directly.
-    transitionRequest_.store (noTransition, std::memory_order_relaxed);
     onOffFadeRequested_.store (false, std::memory_order_relaxed);
     crossfadeRequest_.store (-1, std::memory_order_relaxed);
     boostSwitchPending_.store (false, std::memory_order_relaxed);
-    dirtyPots_[0].store (0, std::memory_order_relaxed);
-    dirtyPots_[1].store (0, std::memory_order_relaxed);
     warmUpRequested_.store (false, std::memory_order_relaxed);
     startedOversampling_.store (requestedOversampling_.load (std::memory_order_relaxed), std::memory_order_relaxed);
-    appliedGeneration_ = requestGeneration_.load (std::memory_order_relaxed);
-    readyGeneration_.store (appliedGeneration_, std::memory_order_relaxed);
+    handOver_.store (handOverIdle, std::memory_order_relaxed);
 
     inputVolume_.jumpToTarget();
+    dryWetTarget_ = dryWet_.load (std::memory_order_relaxed);
+    dryWetRamp_.jumpTo (dryWetTarget_);
     inputLevel_.store (0.0f, std::memory_order_relaxed);
     meterRelease_ = std::exp (-1000.0f / (sampleRate_ * meterReleaseMs));
 
@@ -304,7 +359,6 @@ void OrvoPreamp::requestOversamplingChange()
     if (startedOversampling_.exchange (requested, std::memory_order_acq_rel) == requested)
         return;
 
-    transitionRequest_.store (fadeToSilence, std::memory_order_release);
     requestGeneration_.fetch_add (1, std::memory_order_acq_rel);
 }
 
@@ -320,12 +374,14 @@ void OrvoPreamp::timerCallback()
     if (boostSwitchPending_.load (std::memory_order_acquire))
         prepareAndPostBoostSwitch();
 
-    const unsigned ready = readyGeneration_.load (std::memory_order_acquire);
-    if (ready != appliedGeneration_)
+    // The audio thread offers the change only while its output is silent or
+    // off, and holds it there until the change is applied.
+    int offered = handOverOffered;
+    if (handOver_.compare_exchange_strong (offered, handOverTaken, std::memory_order_acq_rel))
     {
-        appliedGeneration_ = ready;
         warmUpRequested_.store (false, std::memory_order_relaxed);
-        applyOversamplingChangeLocked (activeChain_, true);
+        applyOversamplingChangeLocked (activeChain_);
+        handOver_.store (handOverIdle, std::memory_order_release);
     }
 
     if (warmUpRequested_.exchange (false, std::memory_order_acq_rel))
@@ -335,7 +391,7 @@ void OrvoPreamp::timerCallback()
 void OrvoPreamp::applyOversamplingChange (int chain)
 {
     const std::lock_guard<std::mutex> lock (prepareMutex_);
-    applyOversamplingChangeLocked (chain, true);
+    applyOversamplingChangeLocked (chain);
 }
 
 void OrvoPreamp::warmUpChain (int chain)
@@ -390,6 +446,9 @@ void OrvoPreamp::prepareAndPostBoostSwitch()
     if ((heard & chainBit (chain)) == 0)
     {
         beginPreparing (chainBit (chain));
+        // Cleared before the pots are read, so a pot moved meanwhile is
+        // applied by the audio thread afterwards.
+        dirtyPots_[chain].store (0, std::memory_order_relaxed);
         pushPotsInto (chain);
         withChain (chain,
                    [this] (auto& c)
@@ -397,7 +456,6 @@ void OrvoPreamp::prepareAndPostBoostSwitch()
                        c.setOversamplingIndex (requestedOversampling_.load (std::memory_order_relaxed));
                        c.prepareChain();
                    });
-        dirtyPots_[chain].store (0, std::memory_order_relaxed);
         runWarmUp (chain);
         endPreparing (chainBit (chain));
     }
@@ -405,14 +463,17 @@ void OrvoPreamp::prepareAndPostBoostSwitch()
     crossfadeRequest_.store (chain, std::memory_order_seq_cst);
 }
 
-void OrvoPreamp::applyOversamplingChangeLocked (int chain, bool fadeIn)
+void OrvoPreamp::applyOversamplingChangeLocked (int chain)
 {
+    // Every request up to this generation has stored its index by now.
+    const unsigned generation = requestGeneration_.load (std::memory_order_acquire);
     const int requested = requestedOversampling_.load (std::memory_order_relaxed);
     const int mask = chainBit (chain) | alignmentBit;
     beginPreparing (mask);
 
     if (chainBit (chain) != 0)
     {
+        dirtyPots_[chain].store (0, std::memory_order_relaxed);
         pushPotsInto (chain);
         withChain (chain,
                    [requested] (auto& c)
@@ -420,7 +481,6 @@ void OrvoPreamp::applyOversamplingChangeLocked (int chain, bool fadeIn)
                        c.setOversamplingIndex (requested);
                        c.loadFilterCoefficients();
                    });
-        dirtyPots_[chain].store (0, std::memory_order_relaxed);
     }
 
     alignment_.setOversamplingIndex (requested);
@@ -430,8 +490,7 @@ void OrvoPreamp::applyOversamplingChangeLocked (int chain, bool fadeIn)
     runWarmUp (chain);
     endPreparing (mask);
 
-    if (fadeIn)
-        transitionRequest_.store (fadeInAfterChange, std::memory_order_release);
+    appliedGeneration_.store (generation, std::memory_order_release);
 }
 
 void OrvoPreamp::warmUpChainLocked (int chain)
@@ -470,6 +529,15 @@ void OrvoPreamp::processBlock (float* left, float* right, int n)
         return;
 
     const int usable = enterChains (everything);
+    if ((usable & blockPathBit) == 0)
+    {
+        // Another thread prepares the whole module: the input passes.
+        leaveChains();
+        return;
+    }
+
+    // In the state the last block left: a value set while off is there at once.
+    followDryWet();
     takeRequests();
     applyPotChanges (usable);
 
@@ -490,60 +558,136 @@ void OrvoPreamp::processBlock (float* left, float* right, int n)
         done += piece;
     }
 
-    // Silent or off: an oversampling change may be applied now.
-    if (state_ == 6 || state_ == 0)
-        readyGeneration_.store (requestGeneration_.load (std::memory_order_acquire), std::memory_order_release);
+    // A fade to silence or to the input may have ended in this block.
+    offerChangeIfHeld();
 
     leaveChains();
     publish();
 }
 
+// The dry/wet knob glides like the input volume while the mix is heard; off
+// or silent, it jumps.
+void OrvoPreamp::followDryWet()
+{
+    const float wet = dryWet_.load (std::memory_order_relaxed);
+    if (state_ == 0 || state_ == 6)
+        dryWetRamp_.jumpTo (wet);
+    else if (wet != dryWetTarget_)
+        dryWetRamp_.start (wet);
+    dryWetTarget_ = wet;
+}
+
+bool OrvoPreamp::isChangePending() const
+{
+    // The applied generation is a value the request count once had, so the
+    // two differ exactly while a request waits.
+    const unsigned applied = appliedGeneration_.load (std::memory_order_acquire);
+    return requestGeneration_.load (std::memory_order_acquire) != applied;
+}
+
+bool OrvoPreamp::isOnOffWaiting() const
+{
+    return onOffFadeRequested_.load (std::memory_order_acquire)
+           && onRequested_.load (std::memory_order_acquire) != onApplied_;
+}
+
+void OrvoPreamp::offerChangeIfHeld()
+{
+    if ((state_ == 0 || state_ == 6) && isChangePending() && !isOnOffWaiting()
+        && handOver_.load (std::memory_order_relaxed) == handOverIdle)
+        handOver_.store (handOverOffered, std::memory_order_release);
+}
+
+// Oversampling changes are applied only while the output is silent (state 6)
+// or off (state 0), and the audio thread holds it there until the timer has
+// applied them. On/off switching may not start from silence or a fade from
+// it: it waits for the processed signal, so no fade ever starts from a step.
 void OrvoPreamp::takeRequests()
 {
-    // Oversampling fades first: a switch on or off that came later then
-    // fades from wherever they leave the output.
-    switch (transitionRequest_.exchange (noTransition, std::memory_order_acq_rel))
+    takeCrossfadeRequests();
+
+    if (handOver_.load (std::memory_order_acquire) == handOverTaken)
+        return;
+
+    if (handOver_.load (std::memory_order_relaxed) == handOverOffered)
     {
-        case fadeToSilence:
-            if (!onApplied_ || state_ == 6)
-                break;
-            if (state_ != 4 && state_ != 5)
+        // Still held unless the change was applied by a preparation, or the
+        // effect is switched; the timer may take the offer first.
+        if (isChangePending() && !isOnOffWaiting())
+            return;
+        int offered = handOverOffered;
+        if (!handOver_.compare_exchange_strong (offered, handOverIdle, std::memory_order_acq_rel))
+            return;
+    }
+
+    if (state_ <= 3)
+    {
+        if (onOffFadeRequested_.exchange (false, std::memory_order_acq_rel))
+        {
+            const bool on = onRequested_.load (std::memory_order_acquire);
+            if (on != onApplied_)
             {
-                wetGain_ = 1.0f;
-                fadeSourceGain_ = 0.0f;
+                // The gains carry on from where they stand, so a reversal has no step.
+                fadeStep_ = 1.0f / (float) onOffFadeLength (sampleRate_);
+                state_ = on ? 1 : 3;
+                onApplied_ = on;
             }
+        }
+    }
+    else if ((state_ == 5 || state_ == 6) && isOnOffWaiting())
+    {
+        // Switched off on the way to silence: back to the processed signal
+        // from where the fade stands, then off; the change follows while off.
+        state_ = 4;
+        fadeStep_ = 1.0f / (float) oversamplingFadeLength (sampleRate_);
+        return;
+    }
+
+    if (!isChangePending())
+    {
+        if (state_ == 6)
+            startFadeInFromSilence();
+        return;
+    }
+    if (isOnOffWaiting())
+        return;
+
+    switch (state_)
+    {
+        case 2:
+            wetGain_ = 1.0f;
+            fadeSourceGain_ = 0.0f;
+            state_ = 5;
+            fadeStep_ = 1.0f / (float) oversamplingFadeLength (sampleRate_);
+            break;
+        case 4:
             // A fade-in from silence turns round where it stands.
             state_ = 5;
             fadeStep_ = 1.0f / (float) oversamplingFadeLength (sampleRate_);
             break;
-
-        case fadeInAfterChange:
-            inputVolume_.jumpToTarget();
-            fadeStep_ = 1.0f / (float) oversamplingFadeLength (sampleRate_);
-            wetGain_ = 0.0f;
-            fadeSourceGain_ = 1.0f;
-            state_ = onApplied_ ? 4 : 0;
-            // The output is silent: a cross-fade still running ends here.
-            if (crossfadeActive_)
-                finishCrossfade();
+        case 0:
+        case 6:
+            offerChangeIfHeld();
             break;
-
         default:
-            break;
+            break; // an on/off fade ends first; or on the way to silence
     }
+}
 
-    if (onOffFadeRequested_.exchange (false, std::memory_order_acq_rel))
-    {
-        const bool on = onRequested_.load (std::memory_order_acquire);
-        if (on != onApplied_)
-        {
-            // The gains carry on from where they stand, so a reversal has no step.
-            fadeStep_ = 1.0f / (float) onOffFadeLength (sampleRate_);
-            state_ = on ? 1 : 3;
-            onApplied_ = on;
-        }
-    }
+void OrvoPreamp::startFadeInFromSilence()
+{
+    inputVolume_.jumpToTarget();
+    // The output is silent: a cross-fade still running ends here.
+    if (crossfadeActive_)
+        finishCrossfade();
+    fadeStep_ = 1.0f / (float) oversamplingFadeLength (sampleRate_);
+    wetGain_ = 0.0f;
+    fadeSourceGain_ = 1.0f;
+    state_ = onApplied_ ? 4 : 0;
+}
 
+void OrvoPreamp::takeCrossfadeRequests()
+{
     int chain = crossfadeRequest_.load (std::memory_order_seq_cst);
     if (chain >= 0)
     {
@@ -660,17 +804,8 @@ void OrvoPreamp::processPiece (float* left, float* right, int n, int usable)
 
 void OrvoPreamp::processActiveChain (float* left, float* right, int n, int usable)
 {
-    // What the host hands over may hold NaN or infinity: it must never reach
-    // a filter's memory (dry path or chain), which would keep it for good.
-    const auto sanitise = [n] (float* x)
-    {
-        for (int i = 0; i < n; ++i)
-            if (!std::isfinite (x[i]))
-                x[i] = 0.0f;
-    };
-    sanitise (left);
-    if (right != nullptr)
-        sanitise (right);
+    // The dry path takes the raw input, only kept finite.
+    screen (left, right, n, std::numeric_limits<float>::max());
 
     float* dryL = dryBufferL_.data();
     float* dryR = dryBufferR_.data();
@@ -694,6 +829,9 @@ void OrvoPreamp::processActiveChain (float* left, float* right, int n, int usabl
     {
         inputVolume_.processMono (left, n);
     }
+    // The gain can carry a huge finite sample past the float range, and the
+    // chain's filters must not meet absurd values.
+    screen (left, right, n, inputLimit);
 
     updateMeter (left, right, n);
 
@@ -721,13 +859,27 @@ void OrvoPreamp::processActiveChain (float* left, float* right, int n, int usabl
             std::fill (right, right + n, 0.0f);
     }
 
-    const float wet = dryWet_.load (std::memory_order_relaxed);
-    const float dry = 1.0f - wet;
     for (int i = 0; i < n; ++i)
+    {
+        const float wet = dryWetRamp_.next();
+        const float dry = 1.0f - wet;
         left[i] = dry * dryL[i] + wet * left[i];
-    if (right != nullptr)
-        for (int i = 0; i < n; ++i)
+        if (right != nullptr)
             right[i] = dry * dryR[i] + wet * right[i];
+    }
+}
+
+// What the host hands over may hold NaN, infinity or absurd values: none may
+// reach a filter's memory (dry path or chain), which would keep it for good.
+void OrvoPreamp::screen (float* left, float* right, int n, float limit)
+{
+    for (float* x : { left, right })
+    {
+        if (x == nullptr)
+            continue;
+        for (int i = 0; i < n; ++i)
+            x[i] = std::isfinite (x[i]) ? juce::jlimit (-limit, limit, x[i]) : 0.0f;
+    }
 }
 
 void OrvoPreamp::runChain (int chain, float* left, float* right, int n)

@@ -50,6 +50,7 @@ public:
     ~OrvoPreamp() override;
 
     void setSampleRate (float fs) override;
+    void initialise() override;
     void clearState() override;
     void reset() override;
     void setDefaults() override;
@@ -73,6 +74,17 @@ public:
     void applyOversamplingChange (int chain);
     void warmUpChain (int chain);
 
+    // Single cases of setParameter and parameterChanged: they store a value
+    // or raise a request (any thread).
+    void setOnRequested (bool on);
+    void setInputGain (float gainFactor);
+    void setDryWet (float wetShare);
+    void setBoostIndex (int chain);
+    void setOversamplingRequest (int index);
+    void updateEdgeStage (int chain);
+    void updateLevelStage (int chain);
+    void updateToneStackStage (int chain);
+
     // Input meter, 0 to 1: peak with a 0.2 s release. Any thread.
     float getInputLevel() const { return inputLevel_.load (std::memory_order_relaxed); }
 
@@ -82,6 +94,8 @@ public:
     int getAudibleChain() const { return publishedAudibleChain_.load (std::memory_order_relaxed); }
     bool isCrossfading() const { return publishedChains_.load (std::memory_order_relaxed) == bothChains; }
     bool isReady() const { return ready_.load (std::memory_order_acquire); }
+    // True while another thread prepares or warms up a chain.
+    bool isPreparing() const { return chainsBusy_.load (std::memory_order_acquire) != 0; }
 
     // Fade and warm-up lengths in samples at a rate.
     static int onOffFadeLength (float fs);
@@ -90,27 +104,58 @@ public:
     static int warmUpLength (float fs);
 
 private:
-    enum Transition
+    // Hand-over of an oversampling change from the audio thread (its output
+    // is held silent or off) to the timer that applies it.
+    enum HandOver
     {
-        noTransition,
-        fadeToSilence,
-        fadeInAfterChange
+        handOverIdle,
+        handOverOffered,
+        handOverTaken
     };
 
     static constexpr int normalChainBit = 1;
     static constexpr int boostChainBit = 2;
     static constexpr int bothChains = normalChainBit | boostChainBit;
     static constexpr int alignmentBit = 4;
-    static constexpr int everything = bothChains | alignmentBit;
+    static constexpr int blockPathBit = 8; // scratch buffers, fades, input volume
+    static constexpr int everything = bothChains | alignmentBit | blockPathBit;
     static int chainBit (int chain) { return chain == 0 ? normalChainBit : chain == 1 ? boostChainBit : 0; }
 
+    // Holds the preparation mutex and fences the parts in mask off from the
+    // audio thread.
+    class PreparingScope
+    {
+    public:
+        PreparingScope (OrvoPreamp& preamp, int mask)
+            : preamp_ (preamp)
+            , lock_ (preamp.prepareMutex_)
+            , mask_ (mask)
+        {
+            preamp_.beginPreparing (mask_);
+        }
+        ~PreparingScope() { preamp_.endPreparing (mask_); }
+
+    private:
+        OrvoPreamp& preamp_;
+        std::lock_guard<std::mutex> lock_;
+        int mask_;
+    };
+
     void storeParameter (int index, float value);
+    void markPotChanged (int chain, unsigned bits);
     void copyTables();
     void handTablesToChains();
 
     // Audio thread.
     void processBlock (float* left, float* right, int n);
     void takeRequests();
+    void takeCrossfadeRequests();
+    bool isChangePending() const;
+    bool isOnOffWaiting() const;
+    void offerChangeIfHeld();
+    void startFadeInFromSilence();
+    void followDryWet();
+    static void screen (float* left, float* right, int n, float limit);
     void applyPotChanges (int usable);
     void processPiece (float* left, float* right, int n, int usable);
     void processActiveChain (float* left, float* right, int n, int usable);
@@ -129,7 +174,7 @@ private:
     void beginPreparing (int mask);
     void endPreparing (int mask);
     void prepareAndPostBoostSwitch();
-    void applyOversamplingChangeLocked (int chain, bool fadeIn);
+    void applyOversamplingChangeLocked (int chain);
     void warmUpChainLocked (int chain);
     void runWarmUp (int chain);
     void pushPotsInto (int chain);
@@ -150,7 +195,6 @@ private:
     // Requests from any thread to the audio thread.
     std::atomic<bool> onRequested_{ true };
     std::atomic<bool> onOffFadeRequested_{ false };
-    std::atomic<int> transitionRequest_{ noTransition };
     std::atomic<int> crossfadeRequest_{ -1 };
     std::atomic<unsigned> dirtyPots_[2]{};
 
@@ -162,11 +206,11 @@ private:
     std::atomic<int> startedOversampling_{ -1 };
     std::atomic<bool> boostSwitchPending_{ false };
 
-    // Oversampling changes: requested, seen by the audio thread while silent
-    // or off, applied by the timer.
+    // Oversampling changes: counted as requested, and the count the last
+    // application covered.
     std::atomic<unsigned> requestGeneration_{ 0 };
-    std::atomic<unsigned> readyGeneration_{ 0 };
-    unsigned appliedGeneration_ = 0;
+    std::atomic<unsigned> appliedGeneration_{ 0 };
+    std::atomic<int> handOver_{ handOverIdle };
 
     std::atomic<bool> audioSeen_{ false };
     std::atomic<bool> warmUpRequested_{ false };
@@ -198,6 +242,8 @@ private:
     int activeChain_ = -1;
 
     SmoothVolumeFx inputVolume_;
+    GainRamp<float> dryWetRamp_;
+    float dryWetTarget_ = 1.0f;
     OversamplingAlignment alignment_;
 
     std::vector<float> fadeBufferL_, fadeBufferR_, chainBufferL_, chainBufferR_, dryBufferL_, dryBufferR_;

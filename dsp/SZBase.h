@@ -277,8 +277,12 @@ private:
         currentLanes_ = szdetail::LaneCoefficients<Order> (c);
     }
 
+    // A glide under way lands on its target: it was computed for the old rate
+    // and length, and stopping it midway would leave the filter between sets.
     void setRampLength (int length)
     {
+        if (counter_ < rampLength_)
+            setCurrent (slots_[(size_t) readSlot_]);
         rampLength_ = length;
         inverseRampLength_ = 1.0 / (double) length;
         counter_ = length;

@@ -22,9 +22,19 @@ void SmoothVolumeFx::initialise()
 
 void SmoothVolumeFx::clearState() {}
 
-void SmoothVolumeFx::setDefaults() { ramp_.reset(); }
+// Forgetting the last target makes the next block start the first ramp,
+// which jumps to the target, whether or not the target changed meanwhile.
+void SmoothVolumeFx::setDefaults()
+{
+    ramp_.reset();
+    lastTarget_ = -1.0f;
+}
 
-void SmoothVolumeFx::update() { ramp_.start (targetGain_.load (std::memory_order_relaxed)); }
+void SmoothVolumeFx::update()
+{
+    lastTarget_ = targetGain_.load (std::memory_order_relaxed);
+    ramp_.start (lastTarget_);
+}
 
 void SmoothVolumeFx::jumpToTarget()
 {

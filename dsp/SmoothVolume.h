@@ -45,8 +45,10 @@ public:
         gainStep_ = (Gain (1) / (Gain) rampLength_) * (target - currentGain_);
     }
 
+    // The gain is known from here on, so the next start ramps from it.
     void jumpTo (Gain target)
     {
+        firstRamp_ = false;
         rampTarget_ = target;
         currentGain_ = target;
         rampCounter_ = (std::int16_t) rampLength_;

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <iostream>
 #include <limits>
 #include <memory>
 #include <random>
+#include <thread>
 
 namespace
 {
@@ -69,6 +72,58 @@ public:
             preamp->processStereo (l.data() + i, r.data() + i, n);
         }
     }
+
+    // Processes x in blocks, ticking the timer every 100 ms of audio as the
+    // message thread would; records the state after each block.
+    void play (std::vector<float>& x, size_t from = 0, size_t to = std::numeric_limits<size_t>::max(),
+               std::vector<int>* states = nullptr)
+    {
+        to = std::min (to, x.size());
+        for (size_t i = from; i < to; i += (size_t) blockSize)
+        {
+            preamp->processMono (x.data() + i, (int) std::min ((size_t) blockSize, to - i));
+            if (states != nullptr)
+                states->push_back (preamp->getState());
+            if ((samplesSinceTick += blockSize) >= (int) (0.1 * fs))
+            {
+                samplesSinceTick = 0;
+                preamp->timerCallback();
+            }
+        }
+    }
+
+    // The oversampling index the dry path runs at (-1 if none fits): with
+    // dry/wet at 0 after silence, the output is the input through the
+    // alignment filters of that index.
+    int dryPathIndex()
+    {
+        const float wet = preamp->getParameter (OrvoPreamp::dryWet);
+        set (OrvoPreamp::dryWet, 0.0f);
+        std::vector<float> silence ((size_t) (fs / 2), 0.0f);
+        play (silence);
+        const auto probe = klavortest::guitarPhrase (fs, 0.1, 0.5f);
+        auto x = probe;
+        play (x);
+        set (OrvoPreamp::dryWet, wet);
+
+        for (int k = 0; k < 4; ++k)
+        {
+            OversamplingAlignment reference;
+            reference.setSampleRate (fs);
+            reference.setOversamplingIndex (k);
+            reference.update();
+            auto expected = probe;
+            reference.processMono (expected.data(), (int) expected.size());
+            float worst = 0.0f;
+            for (size_t i = 0; i < x.size(); ++i)
+                worst = std::max (worst, std::abs (x[i] - expected[i]));
+            if (worst < 1.0e-6f)
+                return k;
+        }
+        return -1;
+    }
+
+    int samplesSinceTick = 0;
 
     // Runs silence until the preamp reaches a state, ticking the timer as the
     // message thread would every 100 ms.
@@ -333,6 +388,62 @@ TEST_F (Preamp, TransitionsDoNotClick)
     }
 }
 
+// On a quiet low note the chain is nearly linear and its output smooth, so a
+// switch that jumps shows as a step many times the steady signals' largest;
+// made at three points of the note's cycle, it cannot hide in a zero
+// crossing. Every transition stays within twice the steady steps.
+TEST_F (Preamp, TransitionsOnAQuietNoteHaveNoStep)
+{
+    struct Case
+    {
+        const char* name;
+        Values before, after;
+        double seconds;
+    };
+    const auto boostOff = with (processorDefaults, OrvoPreamp::boostOffOn, 0.0f);
+    const auto off = with (processorDefaults, OrvoPreamp::onBypass, 0.0f);
+    const Case cases[] = {
+        { "switch off", processorDefaults, off, 0.1 },
+        { "switch on", off, processorDefaults, 0.1 },
+        { "boost on", boostOff, processorDefaults, 0.2 },
+        { "boost off", processorDefaults, boostOff, 0.2 },
+        { "oversampling 4x", processorDefaults,
+          with (processorDefaults, OrvoPreamp::oversampling, oversamplingValue (2)), 1.0 },
+        { "gain sweep", processorDefaults, with (processorDefaults, OrvoPreamp::gain, 1.0f), 0.2 },
+        { "level sweep", processorDefaults, with (processorDefaults, OrvoPreamp::level, 0.9f), 0.2 },
+        { "input volume", processorDefaults, with (processorDefaults, OrvoPreamp::inputVolume, 0.9f), 0.2 },
+        { "dry/wet", processorDefaults, with (processorDefaults, OrvoPreamp::dryWet, 0.3f), 0.2 },
+    };
+
+    // 110 Hz: a cycle is 436 samples; the changes come a third of one apart.
+    const auto input = sine (48000.0, 110.0, 0.002f, (size_t) (48000 * 2.5));
+
+    for (const auto& c : cases)
+    {
+        float worst = 0.0f, bound = 0.0f;
+        for (const size_t changeAt : { 48000u, 48000u + 145u, 48000u + 290u })
+        {
+            preamp = std::make_unique<OrvoPreamp>();
+            samplesSinceTick = 0;
+            prepare (c.before);
+            auto x = input;
+            run (x, 0, changeAt);
+            for (int i = 0; i < OrvoPreamp::numParameters; ++i)
+                if (c.after[(size_t) i] != c.before[(size_t) i])
+                    set (i, c.after[(size_t) i]);
+            play (x, changeAt);
+
+            const size_t end = changeAt + (size_t) (c.seconds * 48000.0);
+            const float steady = std::max (klavortest::largestStep (x, changeAt - 24000, changeAt),
+                                           klavortest::largestStep (x, x.size() - 24000, x.size()));
+            worst = std::max (worst, klavortest::largestStep (x, changeAt, end) / steady);
+            bound = std::max (bound, steady);
+        }
+        std::cout << c.name << ": largest step during the change / steady " << worst << " (steady " << bound << ")\n";
+        EXPECT_LE (worst, 2.0f) << c.name;
+    }
+}
+
 TEST_F (Preamp, OnOffReversalHasNoStep)
 {
     prepare (processorDefaults);
@@ -503,4 +614,532 @@ TEST_F (Preamp, ParameterIndicesOutsideTheTableAreIgnored)
     preamp->setParameter (-1, 0.25f);
     preamp->parameterChanged (11);
     EXPECT_EQ (preamp->getParameter (3), before);
+}
+
+// Every oversampling change is applied, and always through silence, whatever
+// switching on comes with it: no step from full wet into a fade-in.
+TEST_F (Preamp, OversamplingChangesAreAppliedThroughSilence)
+{
+    struct Case
+    {
+        const char* name;
+        float on;
+        std::function<void (Preamp&, std::vector<float>&)> change;
+    };
+    const float to4x = oversamplingValue (2);
+    const Case cases[] = {
+        { "change while on", 1.0f, [=] (Preamp& t, std::vector<float>&) { t.set (OrvoPreamp::oversampling, to4x); } },
+        { "switch on and change in one block", 0.0f,
+          [=] (Preamp& t, std::vector<float>&)
+          {
+              t.set (OrvoPreamp::onBypass, 1.0f);
+              t.set (OrvoPreamp::oversampling, to4x);
+          } },
+        { "change while off, switch on before the next tick", 0.0f,
+          [=] (Preamp& t, std::vector<float>& x)
+          {
+              t.set (OrvoPreamp::oversampling, to4x);
+              t.preamp->processMono (x.data() + 24000, t.blockSize);
+              t.set (OrvoPreamp::onBypass, 1.0f);
+          } },
+    };
+
+    const auto input = sine (48000.0, 196.0, 0.4f, (size_t) (48000 * 3));
+    // Switched on before the change, the processed signal at the old factor is heard.
+    auto oldFactor = input;
+    prepare (processorDefaults);
+    run (oldFactor);
+    const float oldFactorStep = klavortest::largestStep (oldFactor, 24000, oldFactor.size());
+
+    for (const auto& c : cases)
+    {
+        preamp = std::make_unique<OrvoPreamp>();
+        samplesSinceTick = 0;
+        prepare (with (processorDefaults, OrvoPreamp::onBypass, c.on));
+        auto x = input;
+        play (x, 0, 24000);
+        c.change (*this, x);
+        std::vector<int> states;
+        play (x, 24000 + (size_t) blockSize, x.size(), &states);
+
+        EXPECT_TRUE (std::find (states.begin(), states.end(), 6) != states.end()) << c.name << ": never silent";
+        EXPECT_EQ (preamp->getState(), 2) << c.name;
+        const float steady = std::max ({ klavortest::largestStep (x, 12000, 24000), oldFactorStep,
+                                         klavortest::largestStep (x, x.size() - 24000, x.size()) });
+        EXPECT_LE (klavortest::largestStep (x, 24000, x.size()), steady * 1.1f + 0.01f) << c.name;
+        EXPECT_EQ (dryPathIndex(), 2) << c.name;
+    }
+}
+
+// A change requested while the timer applies the one before it is applied
+// after it, through silence again; it is never lost.
+TEST_F (Preamp, ChangeDuringApplicationFollowsIt)
+{
+    prepare (processorDefaults);
+    std::vector<float> block ((size_t) blockSize, 0.0f);
+    set (OrvoPreamp::oversampling, oversamplingValue (3));
+    for (int i = 0; i < 200 && preamp->getState() != 6; ++i)
+        preamp->processMono (block.data(), blockSize);
+    ASSERT_EQ (preamp->getState(), 6);
+    preamp->processMono (block.data(), blockSize);
+
+    std::thread other (
+        [this]
+        {
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+            while (!preamp->isPreparing() && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::yield();
+            set (OrvoPreamp::oversampling, oversamplingValue (1));
+        });
+    preamp->timerCallback();
+    other.join();
+
+    auto x = sine (48000.0, 196.0, 0.4f, (size_t) (48000 * 2));
+    std::vector<int> states;
+    play (x, 0, x.size(), &states);
+    EXPECT_EQ (preamp->getState(), 2);
+    EXPECT_LE (klavortest::largestStep (x, 0, x.size()),
+               klavortest::largestStep (x, x.size() - 24000, x.size()) * 1.1f + 0.01f);
+    EXPECT_EQ (dryPathIndex(), 1);
+}
+
+// Hot input past the input volume, and non-finite parameter values, never
+// silence the wet signal for good.
+TEST_F (Preamp, HotInputAndNonFiniteValuesDoNotSilenceTheChain)
+{
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        const char* name;
+        float inputVolume;
+        float hotSample;
+        int index; // parameter set to a non-finite value, -1 for none
+        float value;
+    };
+    const Case cases[] = {
+        { "1.7e38 at input volume 0.6", 0.6f, 1.7e38f, -1, 0.0f },
+        { "1.7e38 at input volume 1", 1.0f, 1.7e38f, -1, 0.0f },
+        { "-3.4e38 at input volume 0.75", 0.75f, -3.4e38f, -1, 0.0f },
+        { "NaN input volume", 0.5f, 0.0f, OrvoPreamp::inputVolume, nan },
+        { "infinite input volume", 0.5f, 0.0f, OrvoPreamp::inputVolume, inf },
+        { "NaN dry/wet", 0.5f, 0.0f, OrvoPreamp::dryWet, nan },
+        { "NaN gain", 0.5f, 0.0f, OrvoPreamp::gain, nan },
+        { "NaN low", 0.5f, 0.0f, OrvoPreamp::low, nan },
+        { "NaN boost level", 0.5f, 0.0f, OrvoPreamp::boostLevel, -inf },
+    };
+
+    for (int k : { 0, 3 })
+    {
+        for (const auto& c : cases)
+        {
+            const auto values = with (with (processorDefaults, OrvoPreamp::inputVolume, c.inputVolume),
+                                      OrvoPreamp::oversampling, oversamplingValue (k));
+            const auto input = sine (48000.0, 196.0, 0.4f, 48000);
+
+            preamp = std::make_unique<OrvoPreamp>();
+            prepare (values);
+            auto reference = input;
+            run (reference);
+
+            preamp = std::make_unique<OrvoPreamp>();
+            prepare (values);
+            auto x = input;
+            x[1000] = c.hotSample;
+            run (x, 0, 4800);
+            if (c.index >= 0)
+            {
+                set (c.index, c.value);
+                run (x, 4800, 9600);
+                set (c.index, values[(size_t) c.index]);
+            }
+            run (x, 9600);
+
+            const size_t tail = 24000;
+            EXPECT_TRUE (std::all_of (x.begin() + (long) tail, x.end(), [] (float v) { return std::isfinite (v); }))
+                << c.name << " k " << k;
+            EXPECT_GT (klavortest::rms (x, tail), 0.5 * klavortest::rms (reference, tail)) << c.name << " k " << k;
+        }
+    }
+}
+
+// A pot moved while another thread prepares the preamp is not lost: the
+// output settles where a preamp prepared with the new value is.
+TEST_F (Preamp, PotMovedWhilePreparingIsNotLost)
+{
+    // At 8x the warm-up inside the preparation is long.
+    const auto values = with (processorDefaults, OrvoPreamp::oversampling, oversamplingValue (3));
+    const auto input = sine (48000.0, 110.0, 0.3f, 48000);
+
+    auto reference = input;
+    prepare (with (values, OrvoPreamp::gain, 0.1f));
+    run (reference);
+
+    preamp = std::make_unique<OrvoPreamp>();
+    prepare (values);
+    std::thread mover (
+        [this]
+        {
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+            while (!preamp->isPreparing() && std::chrono::steady_clock::now() < giveUp)
+                std::this_thread::yield();
+            set (OrvoPreamp::gain, 0.1f);
+        });
+    preamp->applyAllParameters();
+    mover.join();
+    auto x = input;
+    run (x);
+
+    float worst = 0.0f;
+    for (size_t i = 24000; i < x.size(); ++i)
+        worst = std::max (worst, std::abs (x[i] - reference[i]));
+    EXPECT_LT (worst, 1.0e-3f);
+}
+
+// The input volume is a gain of 2 x value in front of the chain: measured at
+// the output, each setting sounds exactly like unity gain fed the input
+// scaled by that gain.
+TEST_F (Preamp, InputVolumeLawAtTheOutput)
+{
+    struct Case
+    {
+        float value, gain;
+    };
+    const Case cases[] = { { 0.0f, 0.0f }, { 0.25f, 0.5f }, { 0.5f, 1.0f }, { 1.0f, 2.0f } };
+    const auto input = klavortest::guitarPhrase (48000.0, 0.5, 0.4f);
+
+    for (const auto& c : cases)
+    {
+        preamp = std::make_unique<OrvoPreamp>();
+        prepare (with (processorDefaults, OrvoPreamp::inputVolume, c.value));
+        auto x = input;
+        run (x);
+
+        preamp = std::make_unique<OrvoPreamp>();
+        prepare (processorDefaults);
+        auto scaled = input;
+        for (auto& v : scaled)
+            v *= c.gain;
+        run (scaled);
+
+        EXPECT_EQ (x, scaled) << "input volume " << c.value;
+        EXPECT_GT (klavortest::rms (x), c.gain > 0.0f ? 0.01 : 0.0) << c.value;
+        EXPECT_LT (klavortest::rms (x), c.gain > 0.0f ? 1.0 : 1.0e-6) << c.value;
+    }
+}
+
+// The output is (1 - w) x the aligned dry input + w x the processed signal.
+TEST_F (Preamp, DryWetLawAgainstAlignedDryAndWet)
+{
+    struct Case
+    {
+        float value, dryShare, wetShare;
+    };
+    const Case cases[] = { { 0.0f, 1.0f, 0.0f }, { 0.25f, 0.75f, 0.25f }, { 0.5f, 0.5f, 0.5f }, { 1.0f, 0.0f, 1.0f } };
+    const auto input = klavortest::guitarPhrase (48000.0, 0.5, 0.4f);
+
+    for (int k : { 0, 2 })
+    {
+        const auto values = with (processorDefaults, OrvoPreamp::oversampling, oversamplingValue (k));
+        preamp = std::make_unique<OrvoPreamp>();
+        prepare (values);
+        auto wet = input;
+        run (wet);
+
+        OversamplingAlignment alignment;
+        alignment.setSampleRate (48000.0f);
+        alignment.setOversamplingIndex (k);
+        alignment.update();
+        auto dry = input;
+        alignment.processMono (dry.data(), (int) dry.size());
+
+        for (const auto& c : cases)
+        {
+            preamp = std::make_unique<OrvoPreamp>();
+            prepare (with (values, OrvoPreamp::dryWet, c.value));
+            auto x = input;
+            run (x);
+            float worst = 0.0f;
+            for (size_t i = 0; i < x.size(); ++i)
+                worst = std::max (worst, std::abs (x[i] - (c.dryShare * dry[i] + c.wetShare * wet[i])));
+            EXPECT_LT (worst, 1.0e-6f) << "dry/wet " << c.value << " k " << k;
+        }
+    }
+}
+
+namespace
+{
+// Output of a preamp prepared with these values that has run silence for a
+// long time before the input, so every state in its chain has settled.
+std::vector<float> settledOutput (const Values& values, const std::vector<float>& input, float rate = 48000.0f,
+                                  int blockSize = 256)
+{
+    OrvoPreamp p;
+    p.setSampleRate (rate);
+    p.setBlockSize (blockSize, true);
+    p.initialise();
+    for (int i = 0; i < OrvoPreamp::numParameters; ++i)
+        p.setParameter (i, values[(size_t) i]);
+    p.applyAllParameters();
+    std::vector<float> silence ((size_t) blockSize);
+    for (int n = 0; n < (int) rate * 4; n += blockSize)
+    {
+        std::fill (silence.begin(), silence.end(), 0.0f);
+        p.processMono (silence.data(), blockSize);
+    }
+
+    auto x = input;
+    for (size_t i = 0; i < x.size(); i += (size_t) blockSize)
+        p.processMono (x.data() + i, (int) std::min ((size_t) blockSize, x.size() - i));
+    return x;
+}
+
+float largestDifference (const std::vector<float>& a, const std::vector<float>& b, size_t from, size_t to)
+{
+    float worst = 0.0f;
+    for (size_t i = from; i < std::min ({ to, a.size(), b.size() }); ++i)
+        worst = std::max (worst, std::abs (a[i] - b[i]));
+    return worst;
+}
+} // namespace
+
+// A boost switch cross-fades linearly in amplitude over the rate band's
+// length, from the old chain to the new one, and the new chain starts warm:
+// it sounds like a chain that has run on silence for long.
+TEST_F (Preamp, CrossfadeLengthLawAndWarmChain)
+{
+    struct Case
+    {
+        float rate;
+        int length;
+        int fromChain;
+    };
+    const Case cases[] = { { 48000.0f, 2048, 0 }, { 48000.0f, 2048, 1 }, { 96000.0f, 4096, 0 } };
+
+    for (const auto& c : cases)
+    {
+        const float boostValues[] = { 0.0f, 1.0f / 1.00000095f };
+        const auto oldValues = with (processorDefaults, OrvoPreamp::boostOffOn, boostValues[c.fromChain]);
+        const auto newValues = with (processorDefaults, OrvoPreamp::boostOffOn, boostValues[1 - c.fromChain]);
+        const auto input = sine (c.rate, 196.0, 0.4f, (size_t) (c.rate * 0.5f));
+        const size_t switchAt = 256 * 40;
+        const std::vector<float> tail (input.begin() + (long) switchAt, input.end());
+
+        preamp = std::make_unique<OrvoPreamp>();
+        prepare (oldValues, c.rate);
+        auto oldChain = input;
+        run (oldChain);
+
+        // The new chain's reference: settled long on silence, then fed from the switch on.
+        const auto newChain = settledOutput (newValues, tail, c.rate);
+
+        preamp = std::make_unique<OrvoPreamp>();
+        prepare (oldValues, c.rate);
+        auto x = input;
+        run (x, 0, switchAt);
+        set (OrvoPreamp::boostOffOn, boostValues[1 - c.fromChain]);
+        run (x, switchAt);
+
+        float worst = 0.0f;
+        for (size_t i = 0; i < tail.size(); ++i)
+        {
+            const float g = (float) std::min<size_t> (i, (size_t) c.length) / (float) c.length;
+            const float expected = g * newChain[i] + (1.0f - g) * oldChain[switchAt + i];
+            worst = std::max (worst, std::abs (x[switchAt + i] - expected));
+        }
+        EXPECT_LT (worst, 1.0e-4f) << "rate " << c.rate << " from chain " << c.fromChain;
+    }
+}
+
+// Every warm-up leaves the chain as if it had run on silence for long: the
+// first block after preparation, and after switching off and on again (the
+// chain is cleared and the timer warms it), equals the settled chain's.
+TEST_F (Preamp, FirstBlockAfterWarmUpEqualsASettledChain)
+{
+    const auto input = sine (48000.0, 82.41, 0.5f, 4800);
+    for (int chain = 0; chain < 2; ++chain)
+    {
+        const auto values = with (processorDefaults, OrvoPreamp::boostOffOn, chain == 0 ? 0.0f : 1.0f / 1.00000095f);
+        const auto settled = settledOutput (values, input);
+
+        preamp = std::make_unique<OrvoPreamp>();
+        prepare (values);
+        auto x = input;
+        run (x);
+        EXPECT_LT (largestDifference (x, settled, 0, 256), 1.0e-3f) << "after preparation, chain " << chain;
+
+        // Off, the timer's warm-up, then on: past the 4.5 ms fade the
+        // block is the settled chain's.
+        std::vector<float> silence ((size_t) blockSize, 0.0f);
+        std::vector<float> loud = sine (48000.0, 110.0, 0.5f, 4800);
+        run (loud);
+        set (OrvoPreamp::onBypass, 0.0f);
+        run (silence);
+        ASSERT_EQ (preamp->getState(), 0);
+        preamp->timerCallback();
+        set (OrvoPreamp::onBypass, 1.0f);
+        x = input;
+        run (x);
+        EXPECT_LT (largestDifference (x, settled, 216, 512), 1.0e-3f) << "off and on, chain " << chain;
+    }
+}
+
+// A pot turned through setParameter glides to where a preamp prepared with
+// that value is, in the chain heard and in the other one once switched to.
+TEST_F (Preamp, PotChangeSettlesWhereAFreshPreparationIs)
+{
+    struct Case
+    {
+        const char* name;
+        int index;
+        float value;
+        float boost;      // chain heard
+        bool switchAfter; // then switch to the other chain
+    };
+    const float boostOn = 1.0f / 1.00000095f;
+    const Case cases[] = {
+        { "edge", OrvoPreamp::edge, 0.1f, 0.0f, false },
+        { "gain", OrvoPreamp::gain, 0.95f, 0.0f, false },
+        { "low", OrvoPreamp::low, 0.2f, boostOn, false },
+        { "high", OrvoPreamp::high, 0.9f, boostOn, false },
+        { "level", OrvoPreamp::level, 0.8f, 0.0f, false },
+        { "boost level", OrvoPreamp::boostLevel, 0.2f, boostOn, false },
+        { "gain, then boost on", OrvoPreamp::gain, 0.95f, 0.0f, true },
+        { "boost level, then boost on", OrvoPreamp::boostLevel, 0.2f, 0.0f, true },
+    };
+    const auto input = klavortest::guitarPhrase (48000.0, 1.5, 0.4f);
+    const size_t changeAt = 256 * 40, settledFrom = 48000;
+
+    for (const auto& c : cases)
+    {
+        const auto before = with (processorDefaults, OrvoPreamp::boostOffOn, c.boost);
+        const float boostAfter = c.switchAfter ? (c.boost > 0.5f ? 0.0f : boostOn) : c.boost;
+        const auto after = with (with (processorDefaults, OrvoPreamp::boostOffOn, boostAfter), c.index, c.value);
+
+        preamp = std::make_unique<OrvoPreamp>();
+        prepare (after);
+        auto reference = input;
+        run (reference);
+
+        preamp = std::make_unique<OrvoPreamp>();
+        prepare (before);
+        auto x = input;
+        run (x, 0, changeAt);
+        set (c.index, c.value);
+        if (c.switchAfter)
+            set (OrvoPreamp::boostOffOn, boostAfter);
+        run (x, changeAt);
+
+        EXPECT_GT (largestDifference (x, reference, changeAt - 2048, changeAt), 1.0e-2f)
+            << c.name << ": the change is audible";
+        EXPECT_LT (largestDifference (x, reference, settledFrom, x.size()), 1.0e-3f) << c.name;
+    }
+}
+
+// The single setters and stage updates are the parameter table's cases.
+TEST_F (Preamp, NamedOperationsActLikeTheirParameters)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (OrvoPreamp&)> named;
+        int index;
+        float value;
+    };
+    const Case cases[] = {
+        { "setOnRequested",
+          [] (OrvoPreamp& p)
+          {
+              p.setOnRequested (false);
+              p.startOnOffFade();
+          },
+          OrvoPreamp::onBypass, 0.0f },
+        { "setInputGain", [] (OrvoPreamp& p) { p.setInputGain (1.5f); }, OrvoPreamp::inputVolume, 0.75f },
+        { "setDryWet", [] (OrvoPreamp& p) { p.setDryWet (0.25f); }, OrvoPreamp::dryWet, 0.25f },
+        { "setBoostIndex",
+          [] (OrvoPreamp& p)
+          {
+              p.setBoostIndex (0);
+              p.switchBoostChain();
+          },
+          OrvoPreamp::boostOffOn, 0.0f },
+        { "setOversamplingRequest",
+          [] (OrvoPreamp& p)
+          {
+              p.setOversamplingRequest (1);
+              p.requestOversamplingChange();
+          },
+          OrvoPreamp::oversampling, oversamplingValue (1) },
+        { "updateEdgeStage",
+          [] (OrvoPreamp& p)
+          {
+              p.setParameter (OrvoPreamp::edge, 0.1f);
+              p.updateEdgeStage (1);
+          },
+          OrvoPreamp::edge, 0.1f },
+        { "updateLevelStage",
+          [] (OrvoPreamp& p)
+          {
+              p.setParameter (OrvoPreamp::gain, 0.9f);
+              p.updateLevelStage (1);
+          },
+          OrvoPreamp::gain, 0.9f },
+        { "updateToneStackStage",
+          [] (OrvoPreamp& p)
+          {
+              p.setParameter (OrvoPreamp::high, 0.9f);
+              p.updateToneStackStage (1);
+          },
+          OrvoPreamp::high, 0.9f },
+    };
+    const auto input = klavortest::guitarPhrase (48000.0, 1.0, 0.4f);
+
+    for (const auto& c : cases)
+    {
+        preamp = std::make_unique<OrvoPreamp>();
+        samplesSinceTick = 0;
+        prepare (processorDefaults);
+        auto byParameter = input;
+        run (byParameter, 0, 2560);
+        set (c.index, c.value);
+        play (byParameter, 2560);
+
+        preamp = std::make_unique<OrvoPreamp>();
+        samplesSinceTick = 0;
+        prepare (processorDefaults);
+        auto byName = input;
+        run (byName, 0, 2560);
+        c.named (*preamp);
+        play (byName, 2560);
+
+        EXPECT_EQ (byName, byParameter) << c.name;
+        EXPECT_GT (largestDifference (byName, input, 0, input.size()), 0.0f) << c.name;
+    }
+}
+
+// The two chains agree in polarity (the boost front inverts, and so does its
+// output gain), so a boost cross-fade never cancels: on a guitar phrase
+// their outputs correlate strongly and positively.
+TEST_F (Preamp, ChainsAgreeInPolarity)
+{
+    const auto input = klavortest::guitarPhrase (48000.0, 2.0, 0.4f);
+    std::vector<float> out[2];
+    for (int chain = 0; chain < 2; ++chain)
+    {
+        preamp = std::make_unique<OrvoPreamp>();
+        prepare (with (processorDefaults, OrvoPreamp::boostOffOn, chain == 0 ? 0.0f : 1.0f / 1.00000095f));
+        out[chain] = input;
+        run (out[chain]);
+    }
+
+    double product = 0.0, normal = 0.0, boost = 0.0;
+    for (size_t i = 4800; i < input.size(); ++i)
+    {
+        product += (double) out[0][i] * out[1][i];
+        normal += (double) out[0][i] * out[0][i];
+        boost += (double) out[1][i] * out[1][i];
+    }
+    const double correlation = product / std::sqrt (normal * boost);
+    std::cout << "correlation of the normal and boost chains' outputs " << correlation << "\n";
+    EXPECT_GT (correlation, 0.5);
 }

@@ -121,3 +121,46 @@ TEST (PreampRealtime, ConcurrentAutomationStress)
     EXPECT_FALSE (bad.load());
     EXPECT_LT (largest.load(), 10.0f);
 }
+
+// A host prepares on a worker thread (an LV2 activation may) while the
+// message thread's timer warms a chain up: preparation, initialisation and
+// warm-ups serialise. Run under ThreadSanitizer.
+TEST (PreampRealtime, PreparationOnAWorkerThreadWhileTheTimerWarmsUp)
+{
+    OrvoPreamp preamp;
+    prepare (preamp, 48000.0f, 256);
+    std::vector<float> block (256, 0.1f);
+    preamp.processMono (block.data(), 256); // audio seen: reset() now asks the timer for a warm-up
+
+    std::atomic<bool> stop{ false };
+    std::thread host (
+        [&]
+        {
+            for (int round = 0; !stop.load(); ++round)
+            {
+                preamp.reset();
+                // Leaves the timer time to start the warm-up it was asked for.
+                std::this_thread::sleep_for (std::chrono::milliseconds (15));
+                prepare (preamp, round % 2 == 0 ? 44100.0f : 48000.0f, 256 + 64 * (round % 3));
+            }
+        });
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (2000);
+    stop = true;
+    host.join();
+
+    // Still playing afterwards.
+    prepare (preamp, 48000.0f, 256);
+    for (int i = 0; i < 20; ++i)
+    {
+        for (size_t n = 0; n < block.size(); ++n)
+            block[n] = 0.3f * (float) std::sin (0.05 * (double) (i * 256 + (int) n));
+        preamp.processMono (block.data(), 256);
+    }
+    float largest = 0.0f;
+    for (const float v : block)
+    {
+        ASSERT_TRUE (std::isfinite (v));
+        largest = std::max (largest, std::abs (v));
+    }
+    EXPECT_GT (largest, 0.01f);
+}

@@ -236,6 +236,32 @@ TEST (SZFilters, NewSetMidGlideFreezesUntilNextBlock)
     EXPECT_EQ (flatten (filter.getCurrentCoefficients()), targetC);
 }
 
+// A rate change in the middle of a glide lands on the glide's target, for a
+// longer and a shorter new length alike; the filter never stays between sets.
+TEST (SZFilters, RateChangeMidGlideSnapsToTheTarget)
+{
+    for (const float newRate : { 96000.0f, 32000.0f })
+    {
+        ModSZBase3y filter;
+        filter.setSampleRate (48000.0f);
+        filter.setAnalogCoefficients (thirdDenA, thirdNumA);
+        double x = 0.0;
+        filter.processMonoSample (&x);
+        filter.setAnalogCoefficients (thirdDenB, thirdNumB);
+        filter.startCoefficientInterpolation();
+        for (int i = 0; i < 1500; ++i)
+            filter.processMonoSample (&x);
+        ASSERT_TRUE (filter.isGliding());
+
+        filter.setSampleRate (newRate);
+        for (int i = 0; i < 10000; ++i)
+            filter.processMonoSample (&x);
+        EXPECT_FALSE (filter.isGliding()) << newRate;
+        EXPECT_EQ (flatten (filter.getCurrentCoefficients()), flatten (expected<3> (thirdDenB, thirdNumB, 48000.0f)))
+            << newRate;
+    }
+}
+
 TEST (SZFilters, OutputPrecisionByMember)
 {
     ModSZBase3y gliding;

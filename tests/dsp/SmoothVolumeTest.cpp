@@ -143,6 +143,21 @@ TYPED_TEST (GainRamps, JumpToTargetAppliesTheTargetToEverySample)
         ASSERT_EQ (g, 0.25);
 }
 
+// After a jump the gain is at a known value: the next target ramps from it,
+// even when no ramp ran since the defaults (as after a preparation).
+TYPED_TEST (GainRamps, FirstChangeAfterAJumpRamps)
+{
+    auto& ramp = this->ramp_;
+    ramp.setSampleRate (48000.0f);
+    ramp.setTarget (1.0f);
+    ramp.jumpToTarget();
+    ramp.setTarget (0.0f);
+    const auto gains = ramp.gains (2048);
+    EXPECT_NEAR (gains[0], 1.0 - 1.0 / 2048.0, this->tolerance);
+    EXPECT_NEAR (gains[1023], 0.5, this->tolerance);
+    EXPECT_EQ (gains[2047], 0.0);
+}
+
 // A rate change keeps a settled gain where it is and brings a running ramp
 // that the new length has already passed to its target.
 TYPED_TEST (GainRamps, RateChangeNeverMovesASettledGain)
@@ -202,6 +217,27 @@ TEST (SmoothVolumeFx, InitialiseMakesTheNextRampJump)
     volume.processMono (block.data(), 64);
     for (const float x : block)
         ASSERT_EQ (x, 2.0f);
+}
+
+// Initialise with the target it already had: the gain is at that target from
+// the first sample on, not held at 0 for a ramp's length.
+TEST (SmoothVolumeFx, InitialiseWithUnchangedTargetIsAtTheTargetAtOnce)
+{
+    for (const float target : { 1.0f, 0.5f, 2.0f })
+    {
+        SmoothVolumeFx volume;
+        volume.setSampleRate (48000.0f);
+        volume.setTargetGain (target);
+        std::vector<float> block (64, 1.0f);
+        volume.processMono (block.data(), 64);
+
+        volume.initialise();
+        block.assign (4096, 1.0f);
+        for (size_t start = 0; start < block.size(); start += 256)
+            volume.processMono (block.data() + start, 256);
+        for (size_t i = 0; i < block.size(); ++i)
+            ASSERT_EQ (block[i], target) << "target " << target << " sample " << i;
+    }
 }
 
 // The parameter thread sets targets while the audio thread runs blocks; under
