@@ -1,10 +1,16 @@
 #pragma once
 
 #include "plugin/PluginProcessor.h"
+#include "tests/support/SmallStackThread.h"
 
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <vector>
 
 // Checks shared by the fuzz targets. A failed check aborts, which libFuzzer
 // reports as a crash with the input that caused it.
@@ -19,18 +25,62 @@ inline void require (bool condition, const char* what)
     }
 }
 
-// Back to a fresh processor's state, cheaply.
-inline void reset (KlavorDroviaAudioProcessor& processor)
+// A digest of everything a state chunk or a preset can change in the
+// processor, cheap enough to take for every input.
+class Digest
 {
-    processor.initialisePrograms();
-    processor.settingsVisible_ = false;
-    processor.uiScale_ = 1.0f;
-    processor.lastLoadedState_.reset();
-}
+public:
+    void add (const void* data, std::size_t size)
+    {
+        const auto* bytes = static_cast<const unsigned char*> (data);
 
-inline juce::String stateText (KlavorDroviaAudioProcessor& processor)
+        for (std::size_t i = 0; i < size; ++i)
+            value_ = (value_ ^ bytes[i]) * 0x100000001b3ull;
+    }
+
+    void add (int v) { add (&v, sizeof (v)); }
+    void add (bool v) { add (v ? 1 : 0); }
+    void add (float v) { add (&v, sizeof (v)); }
+    void add (const juce::String& s) { add (s.toRawUTF8(), s.getNumBytesAsUTF8() + 1); }
+
+    std::uint64_t get() const { return value_; }
+
+private:
+    std::uint64_t value_ = 0xcbf29ce484222325ull;
+};
+
+inline std::uint64_t digestOf (KlavorDroviaAudioProcessor& processor)
 {
-    return processor.createStateXml (false).toString();
+    Digest d;
+    d.add (processor.getCurrentProgram());
+    d.add (processor.settingsVisible_.load());
+    d.add (processor.uiScale_.load());
+    d.add (processor.presetCheckPending_.load());
+    d.add (processor.parametersChanged_.load());
+    d.add (processor.programChanged_.load());
+    d.add (processor.preampInSync_.load());
+    d.add (processor.lastLoadedState_ != nullptr);
+
+    for (const auto& slot : processor.programs_)
+    {
+        d.add (slot.activeChannel.load());
+
+        for (int channel = 0; channel < ProgramSlot::numChannels; ++channel)
+        {
+            d.add (slot.presetPath[channel]);
+
+            for (const auto& value : slot.values[channel])
+                d.add (value.load());
+        }
+    }
+
+    for (int i = 0; i < numParameters; ++i)
+    {
+        d.add (processor.getParameters().getUnchecked (i)->getValue());
+        d.add (processor.preamp_.getParameter (i));
+    }
+
+    return d.get();
 }
 
 // Whatever was read, the processor holds only values its model allows, and
@@ -61,4 +111,89 @@ inline void requireSaneState (KlavorDroviaAudioProcessor& processor)
     processor.getStateInformation (again);
     require (again == written, "own state reads back to itself");
 }
+
+// One processor for the whole run, set back to a fresh one's state before
+// every input, and every input read on a thread with a small stack, as a host
+// may restore state on one. Every so often an earlier input is read again,
+// after others, and must leave the same state as the first time: nothing one
+// input leaves behind may change what the next one does.
+class Harness
+{
+public:
+    using Body = std::function<void (Harness&, const std::uint8_t*, std::size_t)>;
+
+    explicit Harness (Body body)
+        : body_ (std::move (body))
+    {
+        restart();
+        fresh_ = digestOf (processor_);
+    }
+
+    KlavorDroviaAudioProcessor& processor() { return processor_; }
+
+    // Reads one input, now and then followed by an earlier one again.
+    void run (const std::uint8_t* data, std::size_t size)
+    {
+        const auto result = runOnce (data, size);
+
+        if (++count_ % replayInterval != 0)
+            return;
+
+        if (hasKept_)
+            require (runOnce (kept_.data(), kept_.size()) == keptResult_,
+                     "an input read again after others leaves the same state");
+
+        kept_.assign (data, data + size);
+        keptResult_ = result;
+        hasKept_ = true;
+    }
+
+    // Back to a fresh processor's state, cheaply: everything a state or a
+    // preset can change.
+    void restart()
+    {
+        auto& p = processor_;
+        p.initialisePrograms();
+
+        for (int i = 0; i < numParameters; ++i)
+            p.preamp_.setParameter (i, p.getParameters().getUnchecked (i)->getValue());
+
+        p.settingsVisible_ = false;
+        p.uiScale_ = 1.0f;
+        p.presetCheckPending_ = false;
+        p.parametersChanged_ = false;
+        p.programChanged_ = false;
+        p.preampInSync_ = false;
+        p.lastLoadedState_.reset();
+    }
+
+    // Whether the processor holds what restart() leaves.
+    bool isFresh() { return digestOf (processor_) == fresh_; }
+
+private:
+    static constexpr std::uint64_t replayInterval = 64;
+
+    std::uint64_t runOnce (const std::uint8_t* data, std::size_t size)
+    {
+        std::uint64_t result = 0;
+        thread_.run (
+            [&]
+            {
+                restart();
+                require (isFresh(), "restart leaves a fresh processor");
+                body_ (*this, data, size);
+                result = digestOf (processor_);
+            });
+        return result;
+    }
+
+    Body body_;
+    KlavorDroviaAudioProcessor processor_;
+    SmallStackThread thread_;
+    std::uint64_t fresh_ = 0;
+    std::uint64_t count_ = 0;
+    std::vector<std::uint8_t> kept_;
+    std::uint64_t keptResult_ = 0;
+    bool hasKept_ = false;
+};
 } // namespace FuzzChecks
