@@ -39,7 +39,9 @@ target_compile_definitions(klavor_juce_config INTERFACE
     JUCE_REPORT_APP_USAGE=0
     JUCE_USE_FLAC=0
     JUCE_USE_OGGVORBIS=0)
-target_link_libraries(klavor_juce_config INTERFACE juce::juce_recommended_config_flags)
+# Optimisation comes from the build type's flags alone (JUCE's recommended
+# flags repeat CMake's, but would pin a Debug build to -O0, which makes the
+# sanitized tests and fuzzers several times slower).
 
 # Every JUCE module the project uses, compiled once per configuration into one
 # static library shared by the plug-in's formats, the project's libraries, the

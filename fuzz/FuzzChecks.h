@@ -84,8 +84,9 @@ inline std::uint64_t digestOf (KlavorDroviaAudioProcessor& processor)
 }
 
 // Whatever was read, the processor holds only values its model allows, and
-// the state it writes reads back to itself.
-inline void requireSaneState (KlavorDroviaAudioProcessor& processor)
+// the state it writes reads back to itself; throughBinary takes that state
+// through the host's chunk (JUCE's binary XML and the parser's guard) as well.
+inline void requireSaneState (KlavorDroviaAudioProcessor& processor, bool throughBinary)
 {
     const int current = processor.getCurrentProgram();
     require (current >= 0 && current < KlavorDroviaAudioProcessor::numPrograms, "current program in range");
@@ -102,14 +103,22 @@ inline void requireSaneState (KlavorDroviaAudioProcessor& processor)
 
     require (std::isfinite (processor.uiScale_.load()), "finite UI scale");
 
-    juce::MemoryBlock written;
-    processor.getStateInformation (written);
-    processor.setStateInformation (written.getData(), (int) written.getSize());
-    require (processor.lastLoadedState_ != nullptr, "own state parses");
+    const auto written = processor.createStateXml (false);
+    require (processor.loadStateXml (&written, false) == KlavorDroviaAudioProcessor::fullStateRead,
+             "own state reads as a full state");
+    require (processor.createStateXml (false).isEquivalentTo (&written, false), "own state reads back to itself");
+
+    if (!throughBinary)
+        return;
+
+    juce::MemoryBlock chunk;
+    processor.getStateInformation (chunk);
+    processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    require (processor.lastLoadedState_ != nullptr, "own state chunk parses");
 
     juce::MemoryBlock again;
     processor.getStateInformation (again);
-    require (again == written, "own state reads back to itself");
+    require (again == chunk, "own state chunk reads back to itself");
 }
 
 // One processor for the whole run, set back to a fresh one's state before
@@ -130,6 +139,9 @@ public:
     }
 
     KlavorDroviaAudioProcessor& processor() { return processor_; }
+
+    // Whether this input gets the costlier checks too; one in fullCheckInterval does.
+    bool checksFully() const { return count_ % fullCheckInterval == 0; }
 
     // Reads one input, now and then followed by an earlier one again.
     void run (const std::uint8_t* data, std::size_t size)
@@ -172,6 +184,7 @@ public:
 
 private:
     static constexpr std::uint64_t replayInterval = 64;
+    static constexpr std::uint64_t fullCheckInterval = 16;
 
     std::uint64_t runOnce (const std::uint8_t* data, std::size_t size)
     {

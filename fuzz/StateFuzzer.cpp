@@ -15,24 +15,32 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         [] (FuzzChecks::Harness& h, const std::uint8_t* bytes, std::size_t numBytes)
         {
             auto& processor = h.processor();
-            const bool readable = parseUntrustedXmlFromBinary (bytes, (int) numBytes) != nullptr;
+            bool readable = false;
 
             for (const bool currentProgramOnly : { false, true })
             {
-                h.restart();
-
                 if (currentProgramOnly)
+                {
+                    h.restart();
                     processor.setCurrentProgramStateInformation (bytes, (int) numBytes);
+                    FuzzChecks::require (readable == (processor.lastLoadedState_ != nullptr),
+                                         "both overrides read the chunk alike");
+                }
                 else
+                {
                     processor.setStateInformation (bytes, (int) numBytes);
+                    readable = processor.lastLoadedState_ != nullptr;
 
-                FuzzChecks::require (readable == (processor.lastLoadedState_ != nullptr),
-                                     "parse result is the guard's");
+                    if (h.checksFully())
+                        FuzzChecks::require (readable
+                                                 == (parseUntrustedXmlFromBinary (bytes, (int) numBytes) != nullptr),
+                                             "parse result is the guard's");
+                }
 
                 if (!readable)
                     FuzzChecks::require (h.isFresh(), "unreadable chunk changes nothing");
                 else
-                    FuzzChecks::requireSaneState (processor);
+                    FuzzChecks::requireSaneState (processor, h.checksFully());
             }
         });
 

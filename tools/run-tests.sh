@@ -44,8 +44,10 @@ run_config() {
 # The ASan+UBSan configuration: clang, so that the libFuzzer targets build in
 # it too (tests and fuzzers share its one JUCE build). The release build holds
 # the project's code to its warnings; clang's own warnings do not stop this one.
+# A debug build (assertions on) at -O1, as the sanitizers' authors advise.
 configure_asan() {
     CC=clang CXX=clang++ cmake -S . -B build-test/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+        -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
         -DKLAVOR_SANITIZE="address,undefined" -DKLAVOR_FUZZ=ON -DKLAVOR_BUILD_BENCHMARKS=OFF >/dev/null
 }
 
