@@ -26,22 +26,28 @@ inline void require (bool condition, const char* what)
 }
 
 // A digest of everything a state chunk or a preset can change in the
-// processor, cheap enough to take for every input.
+// processor, cheap enough to take several times for every input: one mixing
+// step per value.
 class Digest
 {
 public:
-    void add (const void* data, std::size_t size)
+    void add (std::uint64_t v)
     {
-        const auto* bytes = static_cast<const unsigned char*> (data);
-
-        for (std::size_t i = 0; i < size; ++i)
-            value_ = (value_ ^ bytes[i]) * 0x100000001b3ull;
+        value_ ^= v + 0x9e3779b97f4a7c15ull + (value_ << 6) + (value_ >> 2);
+        value_ *= 0xff51afd7ed558ccdull;
     }
 
-    void add (int v) { add (&v, sizeof (v)); }
-    void add (bool v) { add (v ? 1 : 0); }
-    void add (float v) { add (&v, sizeof (v)); }
-    void add (const juce::String& s) { add (s.toRawUTF8(), s.getNumBytesAsUTF8() + 1); }
+    void add (int v) { add ((std::uint64_t) (std::uint32_t) v); }
+    void add (bool v) { add ((std::uint64_t) (v ? 1 : 0)); }
+
+    void add (float v)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &v, sizeof (bits));
+        add ((std::uint64_t) bits);
+    }
+
+    void add (const juce::String& s) { add ((std::uint64_t) s.hashCode64()); }
 
     std::uint64_t get() const { return value_; }
 
