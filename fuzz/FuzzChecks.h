@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 // Checks shared by the fuzz targets. A failed check aborts, which libFuzzer
@@ -89,10 +90,10 @@ inline std::uint64_t digestOf (KlavorDroviaAudioProcessor& processor)
     return d.get();
 }
 
-// Whatever was read, the processor holds only values its model allows, and
-// the state it writes reads back to itself; throughBinary takes that state
-// through the host's chunk (JUCE's binary XML and the parser's guard) as well.
-inline void requireSaneState (KlavorDroviaAudioProcessor& processor, bool throughBinary)
+// Whatever was read, the processor holds only values its model allows; with
+// roundTrip, the state it writes also reads back to itself, both as XML and
+// through the host's chunk (JUCE's binary XML and the parser's guard).
+inline void requireSaneState (KlavorDroviaAudioProcessor& processor, bool roundTrip)
 {
     const int current = processor.getCurrentProgram();
     require (current >= 0 && current < KlavorDroviaAudioProcessor::numPrograms, "current program in range");
@@ -109,13 +110,13 @@ inline void requireSaneState (KlavorDroviaAudioProcessor& processor, bool throug
 
     require (std::isfinite (processor.uiScale_.load()), "finite UI scale");
 
+    if (!roundTrip)
+        return;
+
     const auto written = processor.createStateXml (false);
     require (processor.loadStateXml (&written, false) == KlavorDroviaAudioProcessor::fullStateRead,
              "own state reads as a full state");
     require (processor.createStateXml (false).isEquivalentTo (&written, false), "own state reads back to itself");
-
-    if (!throughBinary)
-        return;
 
     juce::MemoryBlock chunk;
     processor.getStateInformation (chunk);
@@ -146,8 +147,10 @@ public:
 
     KlavorDroviaAudioProcessor& processor() { return processor_; }
 
-    // Whether this input gets the costlier checks too; one in fullCheckInterval does.
-    bool checksFully() const { return count_ % fullCheckInterval == 0; }
+    // Whether this input gets the costlier checks too: about one in
+    // fullCheckInterval does, chosen by its content, so that an input read
+    // again is checked as it was the first time.
+    bool checksFully() const { return checksFully_; }
 
     // Reads one input, now and then followed by an earlier one again.
     void run (const std::uint8_t* data, std::size_t size)
@@ -157,9 +160,17 @@ public:
         if (++count_ % replayInterval != 0)
             return;
 
-        if (hasKept_)
-            require (runOnce (kept_.data(), kept_.size()) == keptResult_,
-                     "an input read again after others leaves the same state");
+        if (hasKept_ && runOnce (kept_.data(), kept_.size()) != keptResult_)
+        {
+            // libFuzzer saves the current input; the one read again is written beside it.
+            if (auto* file = std::fopen ("replayed-input", "wb"))
+            {
+                std::fwrite (kept_.data(), 1, kept_.size(), file);
+                std::fclose (file);
+            }
+
+            require (false, "an input read again after others leaves the same state (see replayed-input)");
+        }
 
         kept_.assign (data, data + size);
         keptResult_ = result;
@@ -190,7 +201,7 @@ public:
 
 private:
     static constexpr std::uint64_t replayInterval = 64;
-    static constexpr std::uint64_t fullCheckInterval = 16;
+    static constexpr std::uint64_t fullCheckInterval = 64;
 
     std::uint64_t runOnce (const std::uint8_t* data, std::size_t size)
     {
@@ -198,8 +209,15 @@ private:
         thread_.run (
             [&]
             {
-                restart();
-                require (isFresh(), "restart leaves a fresh processor");
+                // An input that changed nothing leaves nothing to set back.
+                if (!isFresh())
+                {
+                    restart();
+                    require (isFresh(), "restart leaves a fresh processor");
+                }
+
+                const std::string_view bytes (reinterpret_cast<const char*> (data), size);
+                checksFully_ = std::hash<std::string_view>{}(bytes) % fullCheckInterval == 0;
                 body_ (*this, data, size);
                 result = digestOf (processor_);
             });
@@ -214,5 +232,6 @@ private:
     std::vector<std::uint8_t> kept_;
     std::uint64_t keptResult_ = 0;
     bool hasKept_ = false;
+    bool checksFully_ = false;
 };
 } // namespace FuzzChecks

@@ -71,15 +71,19 @@ run_sanitized() {
 }
 
 # Each fuzz target starts from the seed corpus in fuzz/corpus and keeps what it
-# finds in the build tree.
+# finds in the build tree. Inputs up to 2 KB (a state of a few programs; the
+# larger seeds are cut), and ASan keeps short allocation stacks and a small
+# quarantine: several times more inputs a second. A crash's input is saved, to
+# be run again under the default options for the full report.
 run_fuzz() {
     local dir="build-test/asan"
     configure_asan
     cmake --build "$dir" -j "$jobs" --target state_fuzzer preset_fuzzer
     for target in state preset; do
         mkdir -p "$dir/corpus/$target" "$dir/artifacts"
-        "$dir/fuzz/${target}_fuzzer" -max_total_time="${KLAVOR_FUZZ_SECONDS:-60}" -timeout=10 -print_final_stats=1 \
-            -artifact_prefix="$dir/artifacts/$target-" "$dir/corpus/$target" "fuzz/corpus/$target"
+        ASAN_OPTIONS="$ASAN_OPTIONS:malloc_context_size=2:max_malloc_fill_size=0:quarantine_size_mb=16" \
+            "$dir/fuzz/${target}_fuzzer" -max_total_time="${KLAVOR_FUZZ_SECONDS:-60}" -timeout=10 -max_len=2048 \
+            -print_final_stats=1 -artifact_prefix="$dir/artifacts/$target-" "$dir/corpus/$target" "fuzz/corpus/$target"
     done
 }
 
