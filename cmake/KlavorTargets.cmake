@@ -14,6 +14,12 @@ if(KLAVOR_SANITIZE)
     add_link_options(-fsanitize=${KLAVOR_SANITIZE})
 endif()
 
+# Symbols stay inside the binary that links them, as JUCE builds a plug-in:
+# the libraries below go into the plug-in's binaries as well as the tests.
+set(CMAKE_C_VISIBILITY_PRESET hidden)
+set(CMAKE_CXX_VISIBILITY_PRESET hidden)
+set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
+
 # JUCE's headers are third-party code: seen as system headers so that the
 # warning flags below judge only the project's own sources.
 add_library(klavor_warnings INTERFACE)
@@ -33,17 +39,29 @@ target_compile_definitions(klavor_juce_config INTERFACE
     JUCE_REPORT_APP_USAGE=0
     JUCE_USE_FLAC=0
     JUCE_USE_OGGVORBIS=0)
-target_link_libraries(klavor_juce_config INTERFACE juce::juce_recommended_config_flags)
+# Optimisation comes from the build type's flags alone (JUCE's recommended
+# flags repeat CMake's, but would pin a Debug build to -O0, which makes the
+# sanitized tests and fuzzers several times slower).
 
-# A static library holding one compiled copy of the given JUCE modules, built
-# without the project's warning flags; it hands the modules' include paths and
-# definitions to its users.
-function(klavor_add_juce_runtime target)
-    add_library(${target} STATIC)
-    target_link_libraries(${target} PRIVATE ${ARGN} PUBLIC klavor_juce_config)
-    target_include_directories(${target} SYSTEM INTERFACE "${JUCE_MODULES_DIR}")
-    target_compile_definitions(${target} INTERFACE $<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>)
-endfunction()
+# Every JUCE module the project uses, compiled once per configuration into one
+# static library shared by the plug-in's formats, the project's libraries, the
+# tests, the tools and the benchmarks. It can also host VST3 and LV2 plug-ins
+# (the tests load the built binaries) and run modal loops (tests wait on the
+# message loop). Built without the project's warning flags; it hands the
+# modules' include paths and definitions to its users. The plug-in's own
+# settings (JucePlugin_*) stay with the format wrappers, which need them; the
+# module code reads only the product's name.
+add_library(klavor_juce STATIC)
+target_link_libraries(klavor_juce
+    PRIVATE juce::juce_audio_utils
+    PUBLIC klavor_juce_config juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+target_compile_definitions(klavor_juce PUBLIC
+    JUCE_PLUGINHOST_VST3=1
+    JUCE_PLUGINHOST_LV2=1
+    JUCE_MODAL_LOOPS_PERMITTED=1)
+target_include_directories(klavor_juce SYSTEM INTERFACE "${JUCE_MODULES_DIR}")
+target_compile_definitions(klavor_juce INTERFACE
+    $<FILTER:$<TARGET_PROPERTY:klavor_juce,COMPILE_DEFINITIONS>,EXCLUDE,^JucePlugin_>)
 
 # A static library of the project's own sources, on top of a JUCE runtime.
 function(klavor_add_library target)

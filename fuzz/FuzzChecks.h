@@ -1,10 +1,17 @@
 #pragma once
 
 #include "plugin/PluginProcessor.h"
+#include "tests/support/SmallStackThread.h"
 
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string_view>
+#include <vector>
 
 // Checks shared by the fuzz targets. A failed check aborts, which libFuzzer
 // reports as a crash with the input that caused it.
@@ -19,23 +26,74 @@ inline void require (bool condition, const char* what)
     }
 }
 
-// Back to a fresh processor's state, cheaply.
-inline void reset (KlavorDroviaAudioProcessor& processor)
+// A digest of everything a state chunk or a preset can change in the
+// processor, cheap enough to take several times for every input: one mixing
+// step per value.
+class Digest
 {
-    processor.initialisePrograms();
-    processor.settingsVisible_ = false;
-    processor.uiScale_ = 1.0f;
-    processor.lastLoadedState_.reset();
+public:
+    void add (std::uint64_t v)
+    {
+        value_ ^= v + 0x9e3779b97f4a7c15ull + (value_ << 6) + (value_ >> 2);
+        value_ *= 0xff51afd7ed558ccdull;
+    }
+
+    void add (int v) { add ((std::uint64_t) (std::uint32_t) v); }
+    void add (bool v) { add ((std::uint64_t) (v ? 1 : 0)); }
+
+    void add (float v)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &v, sizeof (bits));
+        add ((std::uint64_t) bits);
+    }
+
+    void add (const juce::String& s) { add ((std::uint64_t) s.hashCode64()); }
+
+    std::uint64_t get() const { return value_; }
+
+private:
+    std::uint64_t value_ = 0xcbf29ce484222325ull;
+};
+
+inline std::uint64_t digestOf (KlavorDroviaAudioProcessor& processor)
+{
+    Digest d;
+    d.add (processor.getCurrentProgram());
+    d.add (processor.settingsVisible_.load());
+    d.add (processor.uiScale_.load());
+    d.add (processor.presetCheckPending_.load());
+    d.add (processor.parametersChanged_.load());
+    d.add (processor.programChanged_.load());
+    d.add (processor.preampInSync_.load());
+    d.add (processor.lastLoadedState_ != nullptr);
+
+    for (const auto& slot : processor.programs_)
+    {
+        d.add (slot.activeChannel.load());
+
+        for (int channel = 0; channel < ProgramSlot::numChannels; ++channel)
+        {
+            d.add (slot.presetPath[channel]);
+
+            for (const auto& value : slot.values[channel])
+                d.add (value.load());
+        }
+    }
+
+    for (int i = 0; i < numParameters; ++i)
+    {
+        d.add (processor.getParameters().getUnchecked (i)->getValue());
+        d.add (processor.preamp_.getParameter (i));
+    }
+
+    return d.get();
 }
 
-inline juce::String stateText (KlavorDroviaAudioProcessor& processor)
-{
-    return processor.createStateXml (false).toString();
-}
-
-// Whatever was read, the processor holds only values its model allows, and
-// the state it writes reads back to itself.
-inline void requireSaneState (KlavorDroviaAudioProcessor& processor)
+// Whatever was read, the processor holds only values its model allows; with
+// roundTrip, the state it writes also reads back to itself, both as XML and
+// through the host's chunk (JUCE's binary XML and the parser's guard).
+inline void requireSaneState (KlavorDroviaAudioProcessor& processor, bool roundTrip)
 {
     const int current = processor.getCurrentProgram();
     require (current >= 0 && current < KlavorDroviaAudioProcessor::numPrograms, "current program in range");
@@ -52,13 +110,128 @@ inline void requireSaneState (KlavorDroviaAudioProcessor& processor)
 
     require (std::isfinite (processor.uiScale_.load()), "finite UI scale");
 
-    juce::MemoryBlock written;
-    processor.getStateInformation (written);
-    processor.setStateInformation (written.getData(), (int) written.getSize());
-    require (processor.lastLoadedState_ != nullptr, "own state parses");
+    if (!roundTrip)
+        return;
+
+    const auto written = processor.createStateXml (false);
+    require (processor.loadStateXml (&written, false) == KlavorDroviaAudioProcessor::fullStateRead,
+             "own state reads as a full state");
+    require (processor.createStateXml (false).isEquivalentTo (&written, false), "own state reads back to itself");
+
+    juce::MemoryBlock chunk;
+    processor.getStateInformation (chunk);
+    processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    require (processor.lastLoadedState_ != nullptr, "own state chunk parses");
 
     juce::MemoryBlock again;
     processor.getStateInformation (again);
-    require (again == written, "own state reads back to itself");
+    require (again == chunk, "own state chunk reads back to itself");
 }
+
+// One processor for the whole run, set back to a fresh one's state before
+// every input, and every input read on a thread with a small stack, as a host
+// may restore state on one. Every so often an earlier input is read again,
+// after others, and must leave the same state as the first time: nothing one
+// input leaves behind may change what the next one does.
+class Harness
+{
+public:
+    using Body = std::function<void (Harness&, const std::uint8_t*, std::size_t)>;
+
+    explicit Harness (Body body)
+        : body_ (std::move (body))
+    {
+        restart();
+        fresh_ = digestOf (processor_);
+    }
+
+    KlavorDroviaAudioProcessor& processor() { return processor_; }
+
+    // Whether this input gets the costlier checks too: about one in
+    // fullCheckInterval does, chosen by its content, so that an input read
+    // again is checked as it was the first time.
+    bool checksFully() const { return checksFully_; }
+
+    // Reads one input, now and then followed by an earlier one again.
+    void run (const std::uint8_t* data, std::size_t size)
+    {
+        const auto result = runOnce (data, size);
+
+        if (++count_ % replayInterval != 0)
+            return;
+
+        if (hasKept_ && runOnce (kept_.data(), kept_.size()) != keptResult_)
+        {
+            // libFuzzer saves the current input; the one read again is written beside it.
+            if (auto* file = std::fopen ("replayed-input", "wb"))
+            {
+                std::fwrite (kept_.data(), 1, kept_.size(), file);
+                std::fclose (file);
+            }
+
+            require (false, "an input read again after others leaves the same state (see replayed-input)");
+        }
+
+        kept_.assign (data, data + size);
+        keptResult_ = result;
+        hasKept_ = true;
+    }
+
+    // Back to a fresh processor's state, cheaply: everything a state or a
+    // preset can change.
+    void restart()
+    {
+        auto& p = processor_;
+        p.initialisePrograms();
+
+        for (int i = 0; i < numParameters; ++i)
+            p.preamp_.setParameter (i, p.getParameters().getUnchecked (i)->getValue());
+
+        p.settingsVisible_ = false;
+        p.uiScale_ = 1.0f;
+        p.presetCheckPending_ = false;
+        p.parametersChanged_ = false;
+        p.programChanged_ = false;
+        p.preampInSync_ = false;
+        p.lastLoadedState_.reset();
+    }
+
+    // Whether the processor holds what restart() leaves.
+    bool isFresh() { return digestOf (processor_) == fresh_; }
+
+private:
+    static constexpr std::uint64_t replayInterval = 64;
+    static constexpr std::uint64_t fullCheckInterval = 64;
+
+    std::uint64_t runOnce (const std::uint8_t* data, std::size_t size)
+    {
+        std::uint64_t result = 0;
+        thread_.run (
+            [&]
+            {
+                // An input that changed nothing leaves nothing to set back.
+                if (!isFresh())
+                {
+                    restart();
+                    require (isFresh(), "restart leaves a fresh processor");
+                }
+
+                const std::string_view bytes (reinterpret_cast<const char*> (data), size);
+                checksFully_ = std::hash<std::string_view>{}(bytes) % fullCheckInterval == 0;
+                body_ (*this, data, size);
+                result = digestOf (processor_);
+            });
+        return result;
+    }
+
+    Body body_;
+    KlavorDroviaAudioProcessor processor_;
+    SmallStackThread thread_;
+    std::uint64_t fresh_ = 0;
+    std::uint64_t count_ = 0;
+    std::vector<std::uint8_t> kept_;
+    std::uint64_t keptResult_ = 0;
+    bool hasKept_ = false;
+    bool checksFully_ = false;
+};
 } // namespace FuzzChecks

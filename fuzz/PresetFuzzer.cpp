@@ -7,26 +7,30 @@
 // Any text as XML, read as a preset, as a full state and as a current program.
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    static KlavorDroviaAudioProcessor processor;
+    static FuzzChecks::Harness harness (
+        [] (FuzzChecks::Harness& h, const std::uint8_t* bytes, std::size_t numBytes)
+        {
+            const auto xml = parseUntrustedXml (reinterpret_cast<const char*> (bytes), numBytes);
 
-    const auto xml = parseUntrustedXml (reinterpret_cast<const char*> (data), size);
+            if (xml == nullptr)
+                return;
 
-    if (xml == nullptr)
-        return 0;
+            auto& processor = h.processor();
+            const int result = processor.loadStateXml (xml.get(), true);
+            FuzzChecks::require (result == 0 || result == 1 || result == 2 || result == 4, "preset result code");
 
-    FuzzChecks::reset (processor);
-    const auto before = FuzzChecks::stateText (processor);
-    const int result = processor.loadStateXml (xml.get(), true);
-    FuzzChecks::require (result == 0 || result == 1 || result == 2 || result == 4, "preset result code");
+            if (result == KlavorDroviaAudioProcessor::notThisFormat
+                || result == KlavorDroviaAudioProcessor::otherProductPreset)
+                FuzzChecks::require (h.isFresh(), "refused preset changes nothing");
 
-    if (result == KlavorDroviaAudioProcessor::notThisFormat || result == KlavorDroviaAudioProcessor::otherProductPreset)
-        FuzzChecks::require (FuzzChecks::stateText (processor) == before, "refused preset changes nothing");
+            (void) processor.differsFromPreset (xml.get());
 
-    (void) processor.differsFromPreset (xml.get());
+            FuzzChecks::require (processor.loadStateXml (xml.get(), false) == KlavorDroviaAudioProcessor::fullStateRead,
+                                 "full state result code");
+            (void) processor.loadCurrentProgramXml (*xml);
+            FuzzChecks::requireSaneState (processor, h.checksFully());
+        });
 
-    FuzzChecks::require (processor.loadStateXml (xml.get(), false) == KlavorDroviaAudioProcessor::fullStateRead,
-                         "full state result code");
-    (void) processor.loadCurrentProgramXml (*xml);
-    FuzzChecks::requireSaneState (processor);
+    harness.run (data, size);
     return 0;
 }

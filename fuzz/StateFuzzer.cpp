@@ -8,30 +8,42 @@
 // Any bytes as the host's state chunk, in both state overrides.
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    static KlavorDroviaAudioProcessor processor;
-
     if (size > (std::size_t) std::numeric_limits<int>::max())
         return 0;
 
-    const bool readable = parseUntrustedXmlFromBinary (data, (int) size) != nullptr;
+    static FuzzChecks::Harness harness (
+        [] (FuzzChecks::Harness& h, const std::uint8_t* bytes, std::size_t numBytes)
+        {
+            auto& processor = h.processor();
+            bool readable = false;
 
-    for (const bool currentProgramOnly : { false, true })
-    {
-        FuzzChecks::reset (processor);
-        const auto before = FuzzChecks::stateText (processor);
+            for (const bool currentProgramOnly : { false, true })
+            {
+                if (currentProgramOnly)
+                {
+                    h.restart();
+                    processor.setCurrentProgramStateInformation (bytes, (int) numBytes);
+                    FuzzChecks::require (readable == (processor.lastLoadedState_ != nullptr),
+                                         "both overrides read the chunk alike");
+                }
+                else
+                {
+                    processor.setStateInformation (bytes, (int) numBytes);
+                    readable = processor.lastLoadedState_ != nullptr;
 
-        if (currentProgramOnly)
-            processor.setCurrentProgramStateInformation (data, (int) size);
-        else
-            processor.setStateInformation (data, (int) size);
+                    if (h.checksFully())
+                        FuzzChecks::require (readable
+                                                 == (parseUntrustedXmlFromBinary (bytes, (int) numBytes) != nullptr),
+                                             "parse result is the guard's");
+                }
 
-        FuzzChecks::require (readable == (processor.lastLoadedState_ != nullptr), "parse result is the guard's");
+                if (!readable)
+                    FuzzChecks::require (h.isFresh(), "unreadable chunk changes nothing");
+                else
+                    FuzzChecks::requireSaneState (processor, h.checksFully());
+            }
+        });
 
-        if (!readable)
-            FuzzChecks::require (FuzzChecks::stateText (processor) == before, "unreadable chunk changes nothing");
-        else
-            FuzzChecks::requireSaneState (processor);
-    }
-
+    harness.run (data, size);
     return 0;
 }

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test kit: the format check, a warnings-as-errors
 # build with every test, the unit tests under ASan+UBSan and the threaded ones
-# under TSan, and a bounded run of each libFuzzer target (clang, ASan+UBSan).
+# under TSan, and a bounded run of each libFuzzer target. The ASan+UBSan
+# configuration is built with clang and also holds the fuzz targets, so that
+# JUCE is compiled once per configuration. Each stage's wall time is printed
+# when it ends, and all of them at the end.
 # KLAVOR_TEST_CONFIGS narrows the run, for example "release" or "release asan";
 # KLAVOR_FUZZ_SECONDS sets how long each fuzz target runs (60 by default).
 set -euo pipefail
@@ -10,7 +13,24 @@ cd "$(dirname "$0")/.."
 jobs=${KLAVOR_JOBS:-$(nproc)}
 configs=${KLAVOR_TEST_CONFIGS:-"release asan tsan fuzz"}
 
-tools/check-format.sh
+stage_times=()
+
+print_stage_times() {
+    [ "${#stage_times[@]}" -eq 0 ] && return
+    echo "== stage wall times:"
+    printf '   %s\n' "${stage_times[@]}"
+}
+trap print_stage_times EXIT
+
+# Runs a stage and prints its wall time when it ends.
+stage() {
+    local name=$1 start=$SECONDS
+    shift
+    "$@"
+    local seconds=$((SECONDS - start))
+    stage_times+=("$(printf '%-8s %4d s' "$name" "$seconds")")
+    echo "== $name: ${seconds} s"
+}
 
 run_config() {
     local name=$1 sanitize=$2 type=$3
@@ -21,14 +41,28 @@ run_config() {
     (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 1200)
 }
 
+# The ASan+UBSan configuration: clang, so that the libFuzzer targets build in
+# it too (tests and fuzzers share its one JUCE build). The release build holds
+# the project's code to its warnings; clang's own warnings do not stop this one.
+# A debug build (assertions on) at -O1, as the sanitizers' authors advise.
+configure_asan() {
+    CC=clang CXX=clang++ cmake -S . -B build-test/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+        -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+        -DKLAVOR_SANITIZE="address,undefined" -DKLAVOR_FUZZ=ON -DKLAVOR_BUILD_BENCHMARKS=OFF >/dev/null
+}
+
+configure_tsan() {
+    cmake -S . -B build-test/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKLAVOR_WERROR=ON \
+        -DKLAVOR_SANITIZE=thread -DKLAVOR_BUILD_BENCHMARKS=OFF >/dev/null
+}
+
 # Under a sanitizer only the unit-test programs are built and run: the plug-in
 # binaries, their hosting tests and the benchmarks are covered by the plain build.
 run_sanitized() {
-    local name=$1 sanitize=$2 type=$3
-    shift 3
+    local name=$1
+    shift
     local dir="build-test/$name"
-    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" -DKLAVOR_WERROR=ON \
-        -DKLAVOR_SANITIZE="$sanitize" -DKLAVOR_BUILD_BENCHMARKS=OFF >/dev/null
+    "configure_$name"
     cmake --build "$dir" -j "$jobs" --target "$@"
     for target in "$@"; do
         echo "== $name: $target"
@@ -36,17 +70,20 @@ run_sanitized() {
     done
 }
 
-# Only the fuzz targets are built; each starts from the seed corpus in fuzz/corpus
-# and keeps what it finds in the build tree.
+# Each fuzz target starts from the seed corpus in fuzz/corpus and keeps what it
+# finds in the build tree. Inputs up to 2 KB (a state of a few programs; the
+# larger seeds are cut), and ASan keeps short allocation stacks and a small
+# quarantine: several times more inputs a second. A crash's input is saved, to
+# be run again under the default options for the full report.
 run_fuzz() {
-    local dir="build-test/fuzz"
-    CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKLAVOR_FUZZ=ON \
-        -DKLAVOR_SANITIZE=address,undefined -DKLAVOR_BUILD_TESTS=OFF -DKLAVOR_BUILD_BENCHMARKS=OFF >/dev/null
+    local dir="build-test/asan"
+    configure_asan
     cmake --build "$dir" -j "$jobs" --target state_fuzzer preset_fuzzer
     for target in state preset; do
         mkdir -p "$dir/corpus/$target" "$dir/artifacts"
-        "$dir/fuzz/${target}_fuzzer" -max_total_time="${KLAVOR_FUZZ_SECONDS:-60}" -timeout=10 -print_final_stats=1 \
-            -artifact_prefix="$dir/artifacts/$target-" "$dir/corpus/$target" "fuzz/corpus/$target"
+        ASAN_OPTIONS="$ASAN_OPTIONS:malloc_context_size=2:max_malloc_fill_size=0:quarantine_size_mb=16" \
+            "$dir/fuzz/${target}_fuzzer" -max_total_time="${KLAVOR_FUZZ_SECONDS:-60}" -timeout=10 -max_len=2048 \
+            -print_final_stats=1 -artifact_prefix="$dir/artifacts/$target-" "$dir/corpus/$target" "fuzz/corpus/$target"
     done
 }
 
@@ -54,13 +91,16 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
+stage format tools/check-format.sh
+
 for config in $configs; do
     case "$config" in
-        release) run_config release "" RelWithDebInfo ;;
-        asan) run_sanitized asan "address,undefined" Debug \
+        release) stage release run_config release "" RelWithDebInfo ;;
+        asan) stage asan run_sanitized asan \
             dsp_tests preamp_tests preamp_realtime_tests tube_tests resources_tests plugin_tests editor_stress_tests ;;
-        tsan) run_sanitized tsan "thread" RelWithDebInfo dsp_tests preamp_realtime_tests plugin_tests editor_stress_tests channel_threads_tests ;;
-        fuzz) run_fuzz ;;
+        tsan) stage tsan run_sanitized tsan \
+            dsp_tests preamp_realtime_tests plugin_tests editor_stress_tests channel_threads_tests ;;
+        fuzz) stage fuzz run_fuzz ;;
         *) echo "unknown test configuration: $config" >&2; exit 2 ;;
     esac
 done

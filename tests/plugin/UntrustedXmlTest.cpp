@@ -1,13 +1,11 @@
 #include "plugin/UntrustedXml.h"
 #include "plugin/PluginProcessor.h"
+#include "tests/support/SmallStackThread.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <functional>
 #include <memory>
-
-#include <pthread.h>
 
 namespace
 {
@@ -36,31 +34,6 @@ juce::String nested (int depth, bool closed = true)
 
 int depthOf (const juce::String& text) { return measureXmlDepth (text.toRawUTF8(), text.getNumBytesAsUTF8(), 1 << 30); }
 
-// Runs f on a thread with a small stack, as some hosts restore state on, so
-// that deep recursion crashes here instead of passing on the main thread's
-// large stack.
-constexpr std::size_t smallStack = 256 * 1024;
-
-void runOnSmallStack (const std::function<void()>& f)
-{
-    pthread_attr_t attributes;
-    ASSERT_EQ (pthread_attr_init (&attributes), 0);
-    ASSERT_EQ (pthread_attr_setstacksize (&attributes, smallStack), 0);
-    pthread_t thread;
-    auto* call = new std::function<void()> (f);
-    const int started = pthread_create (
-        &thread, &attributes,
-        [] (void* arg) -> void*
-        {
-            std::unique_ptr<std::function<void()>> g (static_cast<std::function<void()>*> (arg));
-            (*g)();
-            return nullptr;
-        },
-        call);
-    pthread_attr_destroy (&attributes);
-    ASSERT_EQ (started, 0);
-    pthread_join (thread, nullptr);
-}
 } // namespace
 
 TEST (UntrustedXml, AcceptsOrdinaryXml)
@@ -96,13 +69,15 @@ TEST (UntrustedXml, NestingDepthIsLimitedOnASmallStack)
         { "open inside a closed root", "<r>" + nested (maxXmlDepth, false) + "</r>", maxXmlDepth + 1, false },
     };
 
+    SmallStackThread smallStack;
+
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         EXPECT_EQ (depthOf (c.text), c.depth);
 
         bool parsed = false;
-        runOnSmallStack ([&] { parsed = parseText (c.text) != nullptr; });
+        smallStack.run ([&] { parsed = parseText (c.text) != nullptr; });
         EXPECT_EQ (parsed, c.parsed);
     }
 }
@@ -195,11 +170,12 @@ TEST (UntrustedXml, HostileChunkLeavesTheProcessorAlone)
     KlavorDroviaAudioProcessor processor;
     processor.gainParam_->setValueNotifyingHost (0.3f);
     const auto before = processor.createStateXml (false).toString();
+    SmallStackThread smallStack;
 
     for (const auto& hostile : { nested (200000), nested (4090, false) })
     {
         const auto chunk = binaryChunk ("<varnekPatch>" + hostile + "</varnekPatch>");
-        runOnSmallStack ([&] { processor.setStateInformation (chunk.getData(), (int) chunk.getSize()); });
+        smallStack.run ([&] { processor.setStateInformation (chunk.getData(), (int) chunk.getSize()); });
 
         EXPECT_EQ (processor.lastLoadedState_, nullptr);
         EXPECT_EQ (processor.createStateXml (false).toString(), before);
@@ -212,7 +188,7 @@ TEST (UntrustedXml, HostileChunkLeavesTheProcessorAlone)
     EXPECT_LT (depthOf (processor.createStateXml (false).toString()), maxXmlDepth / 4);
 
     KlavorDroviaAudioProcessor restored;
-    runOnSmallStack ([&] { restored.setStateInformation (own.getData(), (int) own.getSize()); });
+    smallStack.run ([&] { restored.setStateInformation (own.getData(), (int) own.getSize()); });
     ASSERT_NE (restored.lastLoadedState_, nullptr);
     EXPECT_EQ (restored.createStateXml (false).toString(), before);
 }

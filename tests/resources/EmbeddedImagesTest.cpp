@@ -101,8 +101,8 @@ TEST (EmbeddedImages, KnobFramesFollowTheRotaryArc)
 // the on frames only; pressing changes the switch.
 TEST (EmbeddedImages, FootSwitchFramesShowStateAndPress)
 {
-    for (auto [data, size] : { std::pair{ onSwitchStripPng, onSwitchStripPngSize },
-                               std::pair{ boostSwitchStripPng, boostSwitchStripPngSize } })
+    for (auto [data, size] : { std::pair<const char*, int>{ onSwitchStripPng, onSwitchStripPngSize },
+                               std::pair<const char*, int>{ boostSwitchStripPng, boostSwitchStripPngSize } })
     {
         const auto strip = decode (data, size);
         ASSERT_TRUE (strip.isValid());
