@@ -63,7 +63,13 @@ Rendering render (const juce::XmlElement& preset)
     return { 20.0 * std::log10 (klavortest::rms (output, from) + 1e-12), peak };
 }
 
-TEST (FactoryPresets, EachLoadsAsAPresetOfThisBuild)
+// The processor's timers and messages need JUCE's message manager.
+class FactoryPresets : public ::testing::Test
+{
+    juce::ScopedJuceInitialiser_GUI juce_;
+};
+
+TEST_F (FactoryPresets, EachLoadsAsAPresetOfThisBuild)
 {
     const auto files = factoryPresetFiles();
     ASSERT_GE (files.size(), 9);
@@ -82,7 +88,7 @@ TEST (FactoryPresets, EachLoadsAsAPresetOfThisBuild)
     }
 }
 
-TEST (FactoryPresets, NoTwoAreTheSame)
+TEST_F (FactoryPresets, NoTwoAreTheSame)
 {
     std::map<juce::String, juce::String> valuesByPreset;
 
@@ -105,7 +111,7 @@ TEST (FactoryPresets, NoTwoAreTheSame)
 }
 
 // At guitar level every preset sounds: not silent, not clipping hard.
-TEST (FactoryPresets, LevelsStayInASaneRange)
+TEST_F (FactoryPresets, LevelsStayInASaneRange)
 {
     for (const auto& file : factoryPresetFiles())
     {
