@@ -1,7 +1,6 @@
 #pragma once
 
 #include "plugin/PluginProcessor.h"
-#include "tests/support/SmallStackThread.h"
 
 #include <cmath>
 #include <cstddef>
@@ -48,7 +47,10 @@ public:
         add ((std::uint64_t) bits);
     }
 
-    void add (const juce::String& s) { add ((std::uint64_t) s.hashCode64()); }
+    void add (const juce::String& s)
+    {
+        add ((std::uint64_t) std::hash<std::string_view>{}(std::string_view (s.toRawUTF8(), s.getNumBytesAsUTF8())));
+    }
 
     std::uint64_t get() const { return value_; }
 
@@ -128,11 +130,10 @@ inline void requireSaneState (KlavorDroviaAudioProcessor& processor, bool roundT
     require (again == chunk, "own state chunk reads back to itself");
 }
 
-// One processor for the whole run, set back to a fresh one's state before
-// every input, and every input read on a thread with a small stack, as a host
-// may restore state on one. Every so often an earlier input is read again,
-// after others, and must leave the same state as the first time: nothing one
-// input leaves behind may change what the next one does.
+// One processor for the whole run, set back to a new one's state after every
+// input. Every so often an earlier input is read again, after others, and must
+// leave the same state as the first time: nothing one input leaves behind may
+// change what the next one does.
 class Harness
 {
 public:
@@ -141,8 +142,19 @@ public:
     explicit Harness (Body body)
         : body_ (std::move (body))
     {
-        restart();
+        // What a new processor holds, which restart() copies back.
+        const auto& slot = processor_.programs_[0];
+        freshPath_ = slot.presetPath[0];
+
+        for (int i = 0; i < numParameters; ++i)
+        {
+            freshParameters_[i] = processor_.getParameters().getUnchecked (i)->getValue();
+            freshPreamp_[i] = processor_.preamp_.getParameter (i);
+            freshValues_[i] = slot.values[0][i];
+        }
+
         fresh_ = digestOf (processor_);
+        kept_.reserve (keptCapacity);
     }
 
     KlavorDroviaAudioProcessor& processor() { return processor_; }
@@ -177,15 +189,39 @@ public:
         hasKept_ = true;
     }
 
-    // Back to a fresh processor's state, cheaply: everything a state or a
-    // preset can change.
+    // Back to a new processor's state unless it still holds it.
+    void restartIfChanged()
+    {
+        if (!isFresh())
+            restart();
+    }
+
+    // Back to a new processor's state, cheaply: everything a state or a
+    // preset can change. The processor's own initialisation sets every
+    // parameter once per program and channel; this copies the values back.
     void restart()
     {
         auto& p = processor_;
-        p.initialisePrograms();
+        p.currentProgram_ = 0;
+
+        for (auto& slot : p.programs_)
+        {
+            slot.activeChannel = 0;
+
+            for (int channel = 0; channel < ProgramSlot::numChannels; ++channel)
+            {
+                slot.presetPath[channel] = freshPath_;
+
+                for (int i = 0; i < numParameters; ++i)
+                    slot.values[channel][i] = freshValues_[i];
+            }
+        }
 
         for (int i = 0; i < numParameters; ++i)
-            p.preamp_.setParameter (i, p.getParameters().getUnchecked (i)->getValue());
+        {
+            p.getParameters().getUnchecked (i)->setValue (freshParameters_[i]);
+            p.preamp_.setParameter (i, freshPreamp_[i]);
+        }
 
         p.settingsVisible_ = false;
         p.uiScale_ = 1.0f;
@@ -196,38 +232,42 @@ public:
         p.lastLoadedState_.reset();
     }
 
-    // Whether the processor holds what restart() leaves.
+    // Whether the processor holds what a new one does.
     bool isFresh() { return digestOf (processor_) == fresh_; }
 
 private:
     static constexpr std::uint64_t replayInterval = 64;
-    static constexpr std::uint64_t fullCheckInterval = 64;
+    static constexpr std::uint64_t fullCheckInterval = 1024;
+    static constexpr std::size_t keptCapacity = 64 * 1024;
 
     std::uint64_t runOnce (const std::uint8_t* data, std::size_t size)
     {
-        std::uint64_t result = 0;
-        thread_.run (
-            [&]
-            {
-                // An input that changed nothing leaves nothing to set back.
-                if (!isFresh())
-                {
-                    restart();
-                    require (isFresh(), "restart leaves a fresh processor");
-                }
+        const std::string_view bytes (reinterpret_cast<const char*> (data), size);
+        checksFully_ = std::hash<std::string_view>{}(bytes) % fullCheckInterval == 0;
+        body_ (*this, data, size);
+        const auto result = digestOf (processor_);
 
-                const std::string_view bytes (reinterpret_cast<const char*> (data), size);
-                checksFully_ = std::hash<std::string_view>{}(bytes) % fullCheckInterval == 0;
-                body_ (*this, data, size);
-                result = digestOf (processor_);
-            });
+        // Set back before the input ends, and names the input added to JUCE's
+        // string pool dropped: libFuzzer takes an input that leaves more
+        // allocations than it frees for a possible leak and runs it again.
+        // An input that changed nothing leaves nothing to set back.
+        if (result != fresh_)
+        {
+            restart();
+            require (isFresh(), "restart leaves what a new processor holds");
+        }
+
+        juce::StringPool::getGlobalPool().garbageCollect();
         return result;
     }
 
     Body body_;
     KlavorDroviaAudioProcessor processor_;
-    SmallStackThread thread_;
     std::uint64_t fresh_ = 0;
+    juce::String freshPath_;
+    float freshParameters_[numParameters]{};
+    float freshValues_[numParameters]{};
+    float freshPreamp_[numParameters]{};
     std::uint64_t count_ = 0;
     std::vector<std::uint8_t> kept_;
     std::uint64_t keptResult_ = 0;

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
             {
                 if (currentProgramOnly)
                 {
-                    h.restart();
+                    h.restartIfChanged();
                     processor.setCurrentProgramStateInformation (bytes, (int) numBytes);
                     FuzzChecks::require (readable == (processor.lastLoadedState_ != nullptr),
                                          "both overrides read the chunk alike");

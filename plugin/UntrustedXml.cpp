@@ -20,48 +20,42 @@ std::uint32_t readLittleEndian32 (const void* data)
            | ((std::uint32_t) bytes[3] << 24);
 }
 
-bool containsDoctype (const char* text, std::size_t numBytes)
+// The next '<' at or after from; numBytes when there is none. memchr keeps the
+// scans below to one step per tag rather than one per byte.
+std::size_t nextMarkup (const char* text, std::size_t numBytes, std::size_t from)
+{
+    if (from >= numBytes)
+        return numBytes;
+
+    const auto* found = static_cast<const char*> (std::memchr (text + from, '<', numBytes - from));
+    return found != nullptr ? (std::size_t) (found - text) : numBytes;
+}
+
+// In one pass over the markup: a DOCTYPE (its entities expand recursively),
+// more than maxXmlMarkup tags, or a processing instruction after the first
+// markup (JUCE's parser loops for ever on one inside an element that text
+// follows; only the XML declaration, before any element, is let through).
+bool hasRefusedMarkup (const char* text, std::size_t numBytes)
 {
     static constexpr char doctype[] = "<!DOCTYPE";
     constexpr std::size_t doctypeLength = sizeof (doctype) - 1;
+    int count = 0;
 
-    for (std::size_t i = 0; i + doctypeLength <= numBytes; ++i)
-        if (text[i] == '<' && std::memcmp (text + i, doctype, doctypeLength) == 0)
-            return true;
-
-    return false;
-}
-
-// JUCE's parser loops for ever on a processing instruction inside an element
-// that text follows; only the XML declaration, before any element, is let through.
-bool hasLateProcessingInstruction (const char* text, std::size_t numBytes)
-{
-    bool firstMarkup = true;
-
-    for (std::size_t i = 0; i + 1 < numBytes; ++i)
+    for (auto i = nextMarkup (text, numBytes, 0); i < numBytes; i = nextMarkup (text, numBytes, i + 1))
     {
-        if (text[i] != '<')
-            continue;
-
-        if (text[i + 1] == '?' && !firstMarkup)
+        if (++count > maxXmlMarkup)
             return true;
 
-        firstMarkup = false;
+        if (i + 1 < numBytes && text[i + 1] == '?' && count > 1)
+            return true;
+
+        if (i + doctypeLength <= numBytes && std::memcmp (text + i, doctype, doctypeLength) == 0)
+            return true;
     }
 
     return false;
 }
 
-bool hasTooMuchMarkup (const char* text, std::size_t numBytes)
-{
-    int count = 0;
-
-    for (std::size_t i = 0; i < numBytes; ++i)
-        if (text[i] == '<' && ++count > maxXmlMarkup)
-            return true;
-
-    return false;
-}
 bool startsWithAt (const char* text, std::size_t numBytes, std::size_t at, const char* prefix)
 {
     const auto length = std::strlen (prefix);
@@ -74,8 +68,17 @@ std::size_t skipPast (const char* text, std::size_t numBytes, std::size_t from, 
     const auto length = std::strlen (terminator);
 
     for (auto i = from; i + length <= numBytes; ++i)
-        if (std::memcmp (text + i, terminator, length) == 0)
+    {
+        const auto* found = static_cast<const char*> (std::memchr (text + i, terminator[0], numBytes - i));
+
+        if (found == nullptr)
+            break;
+
+        i = (std::size_t) (found - text);
+
+        if (i + length <= numBytes && std::memcmp (text + i, terminator, length) == 0)
             return i + length;
+    }
 
     return numBytes;
 }
@@ -85,16 +88,9 @@ int measureXmlDepth (const char* text, std::size_t numBytes, int stopAbove)
 {
     int depth = 0;
     int deepest = 0;
-    std::size_t i = 0;
 
-    while (i < numBytes)
+    for (auto i = nextMarkup (text, numBytes, 0); i < numBytes; i = nextMarkup (text, numBytes, i))
     {
-        if (text[i] != '<')
-        {
-            ++i;
-            continue;
-        }
-
         if (startsWithAt (text, numBytes, i, "<!--"))
         {
             i = skipPast (text, numBytes, i + 4, "-->");
@@ -163,8 +159,7 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* utf8, std::size
     if (numBytes == 0 || numBytes > (std::size_t) std::numeric_limits<int>::max())
         return {};
 
-    if (!juce::CharPointer_UTF8::isValidString (utf8, (int) numBytes) || containsDoctype (utf8, numBytes)
-        || hasLateProcessingInstruction (utf8, numBytes) || hasTooMuchMarkup (utf8, numBytes)
+    if (!juce::CharPointer_UTF8::isValidString (utf8, (int) numBytes) || hasRefusedMarkup (utf8, numBytes)
         || measureXmlDepth (utf8, numBytes, maxXmlDepth) > maxXmlDepth)
         return {};
 

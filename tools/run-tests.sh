@@ -74,17 +74,32 @@ run_sanitized() {
 # finds in the build tree. Inputs up to 2 KB (a state of a few programs; the
 # larger seeds are cut), and ASan keeps short allocation stacks and a small
 # quarantine: several times more inputs a second. A crash's input is saved, to
-# be run again under the default options for the full report.
+# be run again under the default options for the full report. The two targets
+# run side by side, one a core, and their logs are printed when both have
+# ended, without JUCE's assertion messages (its parser builds elements from
+# names its own check calls invalid, thousands of times a run).
 run_fuzz() {
-    local dir="build-test/asan"
+    local dir="build-test/asan" target failed=0
+    local -A pids
     configure_asan
     cmake --build "$dir" -j "$jobs" --target state_fuzzer preset_fuzzer
     for target in state preset; do
         mkdir -p "$dir/corpus/$target" "$dir/artifacts"
         ASAN_OPTIONS="$ASAN_OPTIONS:malloc_context_size=2:max_malloc_fill_size=0:quarantine_size_mb=16" \
             "$dir/fuzz/${target}_fuzzer" -max_total_time="${KLAVOR_FUZZ_SECONDS:-60}" -timeout=10 -max_len=2048 \
-            -print_final_stats=1 -artifact_prefix="$dir/artifacts/$target-" "$dir/corpus/$target" "fuzz/corpus/$target"
+            -print_final_stats=1 -artifact_prefix="$dir/artifacts/$target-" "$dir/corpus/$target" \
+            "fuzz/corpus/$target" >"$dir/$target-fuzz.log" 2>&1 &
+        pids[$target]=$!
     done
+    for target in state preset; do
+        wait "${pids[$target]}" || failed=1
+    done
+    for target in state preset; do
+        echo "== fuzz: $target"
+        grep -v '^JUCE Assertion failure' "$dir/$target-fuzz.log" || true
+        echo "($(grep -c '^JUCE Assertion failure' "$dir/$target-fuzz.log" || true) JUCE assertion messages left out)"
+    done
+    return "$failed"
 }
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1

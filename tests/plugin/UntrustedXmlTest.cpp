@@ -43,6 +43,9 @@ TEST (UntrustedXml, AcceptsOrdinaryXml)
     EXPECT_EQ (xml->getTagName(), "varnekPatch");
     EXPECT_EQ (xml->getStringAttribute ("a"), "x & y");
 
+    // As much markup as the limit allows.
+    EXPECT_NE (parseText ("<r>" + juce::String::repeatedString ("<a/>", maxXmlMarkup - 2) + "</r>"), nullptr);
+
     // Parsing stops at a zero byte, as JUCE's strings do.
     const char withZero[] = "<root/>\0<garbage";
     EXPECT_NE (parseUntrustedXml (withZero, sizeof (withZero)), nullptr);
@@ -95,6 +98,8 @@ TEST (UntrustedXml, DepthCountsElementsOnly)
         { "<a><b/><b y=\"2\" /></a>", 2 },
         // Markup inside comments, CDATA and quoted values is text.
         { "<a x=\"<b><c>\" y='<d>'><!-- <e><f> --><![CDATA[<g><h>]]></a>", 1 },
+        // A terminator's first character alone does not end them.
+        { "<a><!-- x-y -> z --><b><![CDATA[ ] ]> ]]><c/></b></a>", 3 },
         { "<?xml version=\"1.0\"?><a><b><c/></b></a>", 3 },
         { "</a></a><a><b>", 2 },
         { "< a><b/ >", 2 },
@@ -124,6 +129,7 @@ TEST (UntrustedXml, RefusesWhatCouldExhaustTheParser)
         { "just over the markup limit", "<r>" + juce::String::repeatedString ("<a/>", maxXmlMarkup) + "</r>" },
         { "self-referencing entity", "<!DOCTYPE r [<!ENTITY a \"&a;\">]><r>&a;</r>" },
         { "doctype later on", "<r><!DOCTYPE x></r>" },
+        { "plain doctype", "<!DOCTYPE r><r/>" },
         // JUCE's parser never returns from this one.
         { "processing instruction before text", "<t><?x?>0</t>" },
         { "second declaration", "<?xml version=\"1.0\"?><r><?xml version=\"1.0\"?></r>" },
