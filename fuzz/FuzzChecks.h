@@ -92,10 +92,17 @@ inline std::uint64_t digestOf (KlavorDroviaAudioProcessor& processor)
     return d.get();
 }
 
-// Whatever was read, the processor holds only values its model allows; with
-// roundTrip, the state it writes also reads back to itself, both as XML and
-// through the host's chunk (JUCE's binary XML and the parser's guard).
-inline void requireSaneState (KlavorDroviaAudioProcessor& processor, bool roundTrip)
+// How far the state an input left is taken round and read back.
+enum class RoundTrip
+{
+    none,
+    xml,
+    xmlAndChunk, // also through the host's chunk: JUCE's binary XML, its text and the parser's guard
+};
+
+// Whatever was read, the processor holds only values its model allows; with a
+// round trip, the state it writes also reads back to itself.
+inline void requireSaneState (KlavorDroviaAudioProcessor& processor, RoundTrip roundTrip)
 {
     const int current = processor.getCurrentProgram();
     require (current >= 0 && current < KlavorDroviaAudioProcessor::numPrograms, "current program in range");
@@ -112,13 +119,16 @@ inline void requireSaneState (KlavorDroviaAudioProcessor& processor, bool roundT
 
     require (std::isfinite (processor.uiScale_.load()), "finite UI scale");
 
-    if (!roundTrip)
+    if (roundTrip == RoundTrip::none)
         return;
 
     const auto written = processor.createStateXml (false);
     require (processor.loadStateXml (&written, false) == KlavorDroviaAudioProcessor::fullStateRead,
              "own state reads as a full state");
     require (processor.createStateXml (false).isEquivalentTo (&written, false), "own state reads back to itself");
+
+    if (roundTrip == RoundTrip::xml)
+        return;
 
     juce::MemoryBlock chunk;
     processor.getStateInformation (chunk);
@@ -160,9 +170,11 @@ public:
     KlavorDroviaAudioProcessor& processor() { return processor_; }
 
     // Whether this input gets the costlier checks too: about one in
-    // fullCheckInterval does, chosen by its content, so that an input read
-    // again is checked as it was the first time.
-    bool checksFully() const { return checksFully_; }
+    // xmlRoundTripInterval does, and one in chunkRoundTripInterval the
+    // costliest, chosen by its content, so that an input read again is
+    // checked as it was the first time.
+    bool checksFully() const { return roundTrip_ != RoundTrip::none; }
+    RoundTrip roundTrip() const { return roundTrip_; }
 
     // Reads one input, now and then followed by an earlier one again.
     void run (const std::uint8_t* data, std::size_t size)
@@ -237,13 +249,19 @@ public:
 
 private:
     static constexpr std::uint64_t replayInterval = 64;
-    static constexpr std::uint64_t fullCheckInterval = 1024;
+    // The chunk's round trip writes and parses the text of the whole state,
+    // dozens of times an input's size.
+    static constexpr std::size_t xmlRoundTripInterval = 64;
+    static constexpr std::size_t chunkRoundTripInterval = 1024;
     static constexpr std::size_t keptCapacity = 64 * 1024;
 
     std::uint64_t runOnce (const std::uint8_t* data, std::size_t size)
     {
         const std::string_view bytes (reinterpret_cast<const char*> (data), size);
-        checksFully_ = std::hash<std::string_view>{}(bytes) % fullCheckInterval == 0;
+        const auto hash = std::hash<std::string_view>{}(bytes);
+        roundTrip_ = hash % chunkRoundTripInterval == 0 ? RoundTrip::xmlAndChunk
+                     : hash % xmlRoundTripInterval == 0 ? RoundTrip::xml
+                                                        : RoundTrip::none;
         body_ (*this, data, size);
         const auto result = digestOf (processor_);
 
@@ -272,6 +290,6 @@ private:
     std::vector<std::uint8_t> kept_;
     std::uint64_t keptResult_ = 0;
     bool hasKept_ = false;
-    bool checksFully_ = false;
+    RoundTrip roundTrip_ = RoundTrip::none;
 };
 } // namespace FuzzChecks

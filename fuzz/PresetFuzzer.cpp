@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
             FuzzChecks::require (processor.loadStateXml (xml.get(), false) == KlavorDroviaAudioProcessor::fullStateRead,
                                  "full state result code");
             (void) processor.loadCurrentProgramXml (*xml);
-            FuzzChecks::requireSaneState (processor, h.checksFully());
+            FuzzChecks::requireSaneState (processor, h.roundTrip());
         });
 
     harness.run (data, size);

@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
                 if (!readable)
                     FuzzChecks::require (h.isFresh(), "unreadable chunk changes nothing");
                 else
-                    FuzzChecks::requireSaneState (processor, h.checksFully());
+                    FuzzChecks::requireSaneState (processor, h.roundTrip());
             }
         });
 
