@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <memory>
 
@@ -190,7 +191,9 @@ TEST (UntrustedXml, HostileChunkLeavesTheProcessorAlone)
     // The product's own state is far below the limits, and restores on a small stack.
     juce::MemoryBlock own;
     processor.getStateInformation (own);
-    EXPECT_LT (own.toString().retainCharacters ("<").length(), maxXmlMarkup / 4);
+    // Counted in the raw bytes: the chunk's binary header is not text.
+    const auto* ownBytes = static_cast<const char*> (own.getData());
+    EXPECT_LT (std::count (ownBytes, ownBytes + own.getSize(), '<'), maxXmlMarkup / 4);
     EXPECT_LT (depthOf (processor.createStateXml (false).toString()), maxXmlDepth / 4);
 
     KlavorDroviaAudioProcessor restored;
