@@ -1,4 +1,5 @@
 #include "gui/LabelledSlider.h"
+#include "plugin/UntrustedXml.h"
 
 #include "resources/SharedResources.h"
 
@@ -34,7 +35,7 @@ juce::String panText (double value)
 
 juce::String balanceText (double value) { return juce::String (juce::roundToInt (100.0 - 100.0 * value)) + "%"; }
 
-double typedNumber (const juce::Label& label) { return label.getText().getDoubleValue(); }
+double typedNumber (const juce::Label& label) { return readDoubleSaturated (label.getText()); }
 } // namespace
 
 //==============================================================================

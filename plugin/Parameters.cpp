@@ -1,4 +1,5 @@
 #include "plugin/Parameters.h"
+#include "plugin/UntrustedXml.h"
 
 #include <cmath>
 
@@ -68,5 +69,5 @@ float ParameterInfo::fromXmlText (const juce::String& text) const
 {
     if (maxValue == 0)
         return text.trim() == "true" ? 1.0f : 0.0f;
-    return keepInUnitRange (normalise (text.getFloatValue()));
+    return keepInUnitRange (normalise ((float) readDoubleSaturated (text)));
 }

@@ -166,8 +166,8 @@ int KlavorDroviaAudioProcessor::loadStateXml (const juce::XmlElement* xml, bool 
         pushParametersIfPrepared();
         suspendProcessing (false);
 
-        return properties->getAttributeValue (presetVersionAttribute).getDoubleValue() > 1.0 ? newerVersionPreset
-                                                                                             : presetLoaded;
+        return readDoubleSaturated (properties->getAttributeValue (presetVersionAttribute)) > 1.0 ? newerVersionPreset
+                                                                                                  : presetLoaded;
     }
 
     if (!xml->hasTagName (rootTag))
@@ -213,7 +213,7 @@ int KlavorDroviaAudioProcessor::loadStateXml (const juce::XmlElement* xml, bool 
     if (const auto* scale = xml->getChildByAttribute (idKey, scaleKey))
     {
         // Anything but a finite number reads as 0, like text that is no number.
-        const auto value = (float) scale->getDoubleAttribute (valueKey, 0.0);
+        const auto value = (float) readDoubleSaturated (scale->getStringAttribute (valueKey));
         uiScale_ = std::isfinite (value) ? value : 0.0f;
     }
 

@@ -203,3 +203,55 @@ int readIntSaturated (const juce::String& text)
 
     return (int) juce::jmin (magnitude, limit - 1);
 }
+
+double readDoubleSaturated (const juce::String& text)
+{
+    // The number's extent, stepped over as JUCE's reader steps: sign, digits
+    // with at most one point, then the exponent.
+    const auto start = text.getCharPointer().findEndOfWhitespace();
+    auto p = start;
+
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    for (bool pointFound = false;; ++p)
+    {
+        if (p.isDigit())
+            continue;
+
+        if (pointFound || *p != '.')
+            break;
+
+        pointFound = true;
+    }
+
+    if (*p != 'e' && *p != 'E')
+        return text.getDoubleValue();
+
+    ++p;
+
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    // Leading zeros do not grow the reader's int.
+    while (*p == '0')
+        ++p;
+
+    const auto firstExponentDigit = p;
+    int exponentDigits = 0;
+
+    while (p.isDigit())
+    {
+        ++p;
+        ++exponentDigits;
+    }
+
+    // Past this many digits the value is 0 or infinite whatever they are.
+    constexpr int maxExponentDigits = 8;
+
+    if (exponentDigits <= maxExponentDigits)
+        return text.getDoubleValue();
+
+    return (juce::String (start, firstExponentDigit) + juce::String::repeatedString ("9", maxExponentDigits))
+        .getDoubleValue();
+}

@@ -33,3 +33,9 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXmlFromBinary (const void* data,
 // (white space, an optional minus, digits; no digits give 0), but saturated to
 // the int range instead of wrapping.
 int readIntSaturated (const juce::String& text);
+
+// The leading number of a text as juce::String::getDoubleValue reads it, but
+// with an exponent of more than eight digits cut to eight nines: JUCE's reader
+// gathers the exponent in an int and overflows on a long one (undefined
+// behaviour). The value is 0 or infinite either way.
+double readDoubleSaturated (const juce::String& text);

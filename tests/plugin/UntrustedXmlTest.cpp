@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <limits>
 #include <memory>
 
 namespace
@@ -228,5 +229,39 @@ TEST (UntrustedXml, IntegersSaturate)
     {
         SCOPED_TRACE (c.text);
         EXPECT_EQ (readIntSaturated (c.text), c.expected);
+    }
+}
+
+TEST (UntrustedXml, NumbersReadAsJuceReadsThemWithoutOverflow)
+{
+    // Ordinary numbers read exactly as JUCE reads them.
+    for (const char* text :
+         { "0.12345", "  -3.5e2x", ".5", "5.", "+2", "1e308", "1e-5", "1.5E+3", "abc", "", "e5", "1.2.3", "7e",
+           "0.000000000000000000000123456789012345678901e21", "1e00000000000000005", "-0", "0e400" })
+    {
+        SCOPED_TRACE (text);
+        EXPECT_EQ (readDoubleSaturated (text), juce::String (text).getDoubleValue());
+    }
+
+    // Exponents too long for JUCE's int: without the cut, UBSan stops here.
+    constexpr auto infinity = std::numeric_limits<double>::infinity();
+    struct Case
+    {
+        const char* text;
+        double expected;
+    };
+
+    const Case cases[] = {
+        { "1e99999999999", infinity },
+        { "-2.5e+123456789012345", -infinity },
+        { "1e-99999999999", 0.0 },
+        { "0e99999999999", juce::String ("0e400").getDoubleValue() }, // as JUCE reads a zero's large exponent
+        { "1e999999999", infinity },                                  // nine digits, still cut
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        EXPECT_EQ (readDoubleSaturated (c.text), c.expected);
     }
 }
