@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 namespace
 {
@@ -20,40 +21,10 @@ std::uint32_t readLittleEndian32 (const void* data)
            | ((std::uint32_t) bytes[3] << 24);
 }
 
-// The next '<' at or after from; numBytes when there is none. memchr keeps the
-// scans below to one step per tag rather than one per byte.
+// The next '<' at or after from; numBytes when there is none.
 std::size_t nextMarkup (const char* text, std::size_t numBytes, std::size_t from)
 {
-    if (from >= numBytes)
-        return numBytes;
-
-    const auto* found = static_cast<const char*> (std::memchr (text + from, '<', numBytes - from));
-    return found != nullptr ? (std::size_t) (found - text) : numBytes;
-}
-
-// In one pass over the markup: a DOCTYPE (its entities expand recursively),
-// more than maxXmlMarkup tags, or a processing instruction after the first
-// markup (JUCE's parser loops for ever on one inside an element that text
-// follows; only the XML declaration, before any element, is let through).
-bool hasRefusedMarkup (const char* text, std::size_t numBytes)
-{
-    static constexpr char doctype[] = "<!DOCTYPE";
-    constexpr std::size_t doctypeLength = sizeof (doctype) - 1;
-    int count = 0;
-
-    for (auto i = nextMarkup (text, numBytes, 0); i < numBytes; i = nextMarkup (text, numBytes, i + 1))
-    {
-        if (++count > maxXmlMarkup)
-            return true;
-
-        if (i + 1 < numBytes && text[i + 1] == '?' && count > 1)
-            return true;
-
-        if (i + doctypeLength <= numBytes && std::memcmp (text + i, doctype, doctypeLength) == 0)
-            return true;
-    }
-
-    return false;
+    return std::min (std::string_view (text, numBytes).find ('<', from), numBytes);
 }
 
 bool startsWithAt (const char* text, std::size_t numBytes, std::size_t at, const char* prefix)
@@ -62,25 +33,31 @@ bool startsWithAt (const char* text, std::size_t numBytes, std::size_t at, const
     return at + length <= numBytes && std::memcmp (text + at, prefix, length) == 0;
 }
 
+// In one pass over the markup: a DOCTYPE (its entities expand recursively),
+// more than maxXmlMarkup tags, or a processing instruction after the first
+// markup (JUCE's parser loops for ever on one inside an element that text
+// follows; only the XML declaration, before any element, is let through).
+bool hasRefusedMarkup (const char* text, std::size_t numBytes)
+{
+    int count = 0;
+
+    for (auto i = nextMarkup (text, numBytes, 0); i < numBytes; i = nextMarkup (text, numBytes, i + 1))
+    {
+        if (++count > maxXmlMarkup)
+            return true;
+
+        if ((count > 1 && startsWithAt (text, numBytes, i, "<?")) || startsWithAt (text, numBytes, i, "<!DOCTYPE"))
+            return true;
+    }
+
+    return false;
+}
+
 // The position just past the first terminator at or after from; the end of the text when there is none.
 std::size_t skipPast (const char* text, std::size_t numBytes, std::size_t from, const char* terminator)
 {
-    const auto length = std::strlen (terminator);
-
-    for (auto i = from; i + length <= numBytes; ++i)
-    {
-        const auto* found = static_cast<const char*> (std::memchr (text + i, terminator[0], numBytes - i));
-
-        if (found == nullptr)
-            break;
-
-        i = (std::size_t) (found - text);
-
-        if (i + length <= numBytes && std::memcmp (text + i, terminator, length) == 0)
-            return i + length;
-    }
-
-    return numBytes;
+    const auto found = std::string_view (text, numBytes).find (terminator, from);
+    return found == std::string_view::npos ? numBytes : found + std::strlen (terminator);
 }
 } // namespace
 
