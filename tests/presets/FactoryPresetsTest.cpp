@@ -1,10 +1,13 @@
+#include "presets/FactoryPresets.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/UntrustedXml.h"
-#include "tests/support/Signals.h"
+#include "tests/presets/Loudness.h"
+#include "tests/presets/PluckedPhrase.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <map>
 
 namespace
@@ -24,43 +27,48 @@ std::unique_ptr<juce::XmlElement> readPreset (const juce::File& file)
     return parseUntrustedXml (text.data(), text.size());
 }
 
-struct Rendering
+// What a loudness meter on the channel shows for one preset at one input level.
+struct Reading
 {
-    double rmsDb;
-    double peak;
+    double lufs;
+    double peakDb;
 };
 
-// A plucked-string phrase at guitar level (peaks at -12 dBFS) through a
-// processor with the preset loaded, in stereo blocks as a host runs it.
-Rendering render (const juce::XmlElement& preset)
+// The plucked-string phrase at a given sample peak through a processor with
+// the preset loaded, in stereo blocks as a host runs it. Half a second
+// of silence first lets the preset's fades and glides settle, so every note of
+// the phrase is measured.
+Reading play (const juce::XmlElement& preset, const std::vector<float>& phrase)
 {
     KlavorDroviaAudioProcessor processor;
     processor.setPlayConfigDetails (2, 2, sampleRate, blockSize);
     processor.prepareToPlay (sampleRate, blockSize);
     EXPECT_EQ (processor.loadStateXml (&preset, true), KlavorDroviaAudioProcessor::presetLoaded);
 
-    const auto input = klavortest::guitarPhrase (sampleRate, 2.5, 0.25f);
-    std::vector<float> output;
+    const auto settle = (size_t) (48 * blockSize);
+    std::vector<float> input (settle, 0.0f);
+    input.insert (input.end(), phrase.begin(), phrase.end());
+    input.resize ((input.size() + blockSize - 1) / blockSize * blockSize, 0.0f);
+
+    std::vector<std::vector<float>> output (2);
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
 
-    for (size_t start = 0; start + blockSize <= input.size(); start += blockSize)
+    for (size_t start = 0; start < input.size(); start += blockSize)
     {
         for (int channel = 0; channel < 2; ++channel)
             buffer.copyFrom (channel, 0, input.data() + start, blockSize);
 
         processor.processBlock (buffer, midi);
-        output.insert (output.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+
+        for (int channel = 0; channel < 2; ++channel)
+            if (start >= settle)
+                output[(size_t) channel].insert (output[(size_t) channel].end(), buffer.getReadPointer (channel),
+                                                 buffer.getReadPointer (channel) + blockSize);
     }
 
-    // Past the fades in and the first note's attack.
-    const auto from = (size_t) (0.5 * sampleRate);
-    double peak = 0.0;
-
-    for (size_t i = from; i < output.size(); ++i)
-        peak = std::max (peak, (double) std::abs (output[i]));
-
-    return { 20.0 * std::log10 (klavortest::rms (output, from) + 1e-12), peak };
+    return { klavortest::integratedLoudness (output, sampleRate),
+             klavortest::decibels (klavortest::samplePeak (output)) };
 }
 
 // The processor's timers and messages need JUCE's message manager.
@@ -110,18 +118,71 @@ TEST_F (FactoryPresets, NoTwoAreTheSame)
     }
 }
 
-// At guitar level every preset sounds: not silent, not clipping hard.
-TEST_F (FactoryPresets, LevelsStayInASaneRange)
+// A fresh program is named Distortion and holds the parameters' defaults, so
+// the file must hold them too, or a new instance shows itself modified. Its
+// loudness is the one Init, and so every preset, is voiced to.
+TEST_F (FactoryPresets, DistortionIsWhatANewInstanceStartsWith)
 {
-    for (const auto& file : factoryPresetFiles())
+    const auto xml = readPreset (juce::File (KLAVOR_FACTORY_PRESETS_DIR).getChildFile ("Distortion.vdrnp"));
+    ASSERT_NE (xml, nullptr);
+    KlavorDroviaAudioProcessor processor;
+    EXPECT_FALSE (processor.differsFromPreset (xml.get()));
+}
+
+// Switching presets compares sounds, so none may be louder or quieter than
+// the neutral start by more than a listener shrugs off, at a player's soft and
+// hard picking alike; and a hard-picked clean preset must not clip a host's
+// channel. Integrated loudness with the gates of BS.1770-4.
+TEST_F (FactoryPresets, LoudnessMatchesInitAndPeaksStayBelowFullScale)
+{
+    constexpr double inputPeaksDb[] = { -12.0, -6.0 };
+    constexpr double loudnessTolerance = 1.5, peakLimitDb = -1.0;
+
+    std::vector<std::vector<float>> phrases;
+    for (const double inputDb : inputPeaksDb)
+        phrases.push_back (klavortest::pluckedPhrase (sampleRate, (float) juce::Decibels::decibelsToGain (inputDb)));
+
+    std::vector<std::vector<Reading>> readings;
+    for (const auto& preset : factoryPresets)
     {
-        SCOPED_TRACE (file.getFileName());
-        const auto xml = readPreset (file);
-        ASSERT_NE (xml, nullptr);
-        const auto r = render (*xml);
-        EXPECT_GT (r.rmsDb, -36.0);
-        EXPECT_LT (r.rmsDb, -6.0);
-        EXPECT_LT (r.peak, 1.0);
+        const auto xml =
+            readPreset (juce::File (KLAVOR_FACTORY_PRESETS_DIR).getChildFile (preset.name + juce::String (".vdrnp")));
+        ASSERT_NE (xml, nullptr) << preset.name;
+        auto& row = readings.emplace_back();
+        for (const auto& phrase : phrases)
+            row.push_back (play (*xml, phrase));
     }
+
+    ASSERT_STREQ (factoryPresets[0].name, "Init");
+    const auto& init = readings.front();
+
+    for (size_t i = 0; i < readings.size(); ++i)
+    {
+        std::printf ("%-16s", factoryPresets[i].name);
+        for (size_t k = 0; k < std::size (inputPeaksDb); ++k)
+        {
+            const auto& r = readings[i][k];
+            std::printf ("  %6.1f LUFS %+5.1f LU, peak %6.1f dBFS", r.lufs, r.lufs - init[k].lufs, r.peakDb);
+        }
+        std::printf ("\n");
+    }
+
+    // The reference itself is neither faint nor overloaded.
+    for (const auto& r : init)
+    {
+        EXPECT_GT (r.lufs, -30.0);
+        EXPECT_LT (r.lufs, -6.0);
+    }
+
+    for (size_t i = 1; i < readings.size(); ++i)
+        for (size_t k = 0; k < std::size (inputPeaksDb); ++k)
+        {
+            SCOPED_TRACE (juce::String (factoryPresets[i].name) + " at " + juce::String (inputPeaksDb[k]) + " dBFS in");
+            EXPECT_NEAR (readings[i][k].lufs, init[k].lufs, loudnessTolerance);
+        }
+
+    for (size_t i = 0; i < readings.size(); ++i)
+        for (const auto& r : readings[i])
+            EXPECT_LT (r.peakDb, peakLimitDb) << factoryPresets[i].name;
 }
 } // namespace
