@@ -89,7 +89,9 @@ VarnekKnob10::VarnekKnob10 (const juce::String& name)
 
 double VarnekKnob10::getValueFromText (const juce::String& text) { return parseNumber (text) * 0.1; }
 
-juce::String VarnekKnob10::getTextFromValue (double value) { return juce::String (value * 10.0); }
+// Two decimals always, as many as the knob's steps have: the bubble keeps its
+// width while the knob turns.
+juce::String VarnekKnob10::getTextFromValue (double value) { return withTwoDecimals (value * 10.0); }
 
 //==============================================================================
 namespace

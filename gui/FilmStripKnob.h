@@ -35,7 +35,7 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VarnekKnob)
 };
 
-// 0 to 10 in the bubble; the editor's six main knobs.
+// 0.00 to 10.00 in the bubble; the editor's six main knobs.
 class VarnekKnob10 : public VarnekKnob
 {
 public:

@@ -234,12 +234,13 @@ void LookAndFeel::drawCornerResizer (juce::Graphics& g, int w, int h, bool isMou
 
     const auto tone = useGreyResizer ? foregroundGrey : juce::Colours::black;
 
+    // Idle grey at 0.6 stays visible on the dark face (about #676767 on #0a0a0a).
     if (isMouseDragging)
         g.setColour (accentOrange);
     else if (isMouseOver)
         g.setColour (tone);
     else
-        g.setColour (tone.withAlpha (0.3f));
+        g.setColour (tone.withAlpha (useGreyResizer ? 0.6f : 0.3f));
 
     g.fillPath (squares);
 }

@@ -6,6 +6,7 @@
 #include "resources/SharedResources.h"
 
 #include <array>
+#include <cmath>
 
 namespace
 {
@@ -98,6 +99,43 @@ void EffectContainer::paint (juce::Graphics& g)
     g.drawImage (image, 0, 0, image.getWidth(), image.getHeight(), 0, 0, image.getWidth(), image.getHeight(), false);
 }
 
+void FixedRatioConstrainer::checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds,
+                                         const juce::Rectangle<int>& limits, bool isStretchingTop,
+                                         bool isStretchingLeft, bool isStretchingBottom, bool isStretchingRight)
+{
+    const bool corner = (isStretchingTop || isStretchingBottom) && (isStretchingLeft || isStretchingRight);
+
+    if (!corner || previousBounds.isEmpty() || getFixedAspectRatio() <= 0.0)
+    {
+        juce::ComponentBoundsConstrainer::checkBounds (bounds, previousBounds, limits, isStretchingTop,
+                                                       isStretchingLeft, isStretchingBottom, isStretchingRight);
+        return;
+    }
+
+    const auto widthChange =
+        std::abs (bounds.getWidth() - previousBounds.getWidth()) / (double) previousBounds.getWidth();
+    const auto heightChange =
+        std::abs (bounds.getHeight() - previousBounds.getHeight()) / (double) previousBounds.getHeight();
+    const bool widthLeads = widthChange >= heightChange;
+
+    juce::ComponentBoundsConstrainer::checkBounds (bounds, previousBounds, limits, isStretchingTop && !widthLeads,
+                                                   isStretchingLeft && widthLeads, isStretchingBottom && !widthLeads,
+                                                   isStretchingRight && widthLeads);
+
+    bounds.setPosition (isStretchingLeft ? previousBounds.getRight() - bounds.getWidth() : previousBounds.getX(),
+                        isStretchingTop ? previousBounds.getBottom() - bounds.getHeight() : previousBounds.getY());
+}
+
+BubbleLayer::BubbleLayer() { setInterceptsMouseClicks (false, false); }
+
+void BubbleLayer::childBoundsChanged (juce::Component* child)
+{
+    const auto inside = child->getBounds().constrainedWithin (getLocalBounds());
+
+    if (inside != child->getBounds())
+        child->setBounds (inside);
+}
+
 juce::Font KlavorDroviaAudioProcessorEditor::PopupDisplayFont2xLaf::getSliderPopupFont (juce::Slider&)
 {
     juce::Font font (openSansSemiBold);
@@ -113,7 +151,8 @@ KlavorDroviaAudioProcessorEditor::KlavorDroviaAudioProcessorEditor (KlavorDrovia
 {
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel_);
     setLookAndFeel (&lookAndFeel_);
-    lookAndFeel_.useGreyResizer = false;
+    // Grey: the black tones do not show on the dark face.
+    lookAndFeel_.useGreyResizer = true;
 
     defaultWidth_ = baseWidth;
     defaultHeight_ = baseHeight;
@@ -163,18 +202,23 @@ KlavorDroviaAudioProcessorEditor::KlavorDroviaAudioProcessorEditor (KlavorDrovia
     addChildComponent (*settingsPanel_);
     settingsPanel_->setVisible (p.settingsVisible_);
 
+    bubbleLayer_ = std::make_unique<BubbleLayer>();
+    addAndMakeVisible (*bubbleLayer_);
+
     bindSettingsPanel();
 
     p.parametersChanged_ = true;
     p.programChanged_ = true;
     p.presetCheckPending_ = true;
 
+    constrainer_.setSizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
+    constrainer_.setFixedAspectRatio ((double) ((float) baseWidth / (float) baseHeight));
+    setConstrainer (&constrainer_);
     setResizable (true, true);
-    getConstrainer()->setFixedAspectRatio ((double) ((float) baseWidth / (float) baseHeight));
     firstLayout_ = true;
 
     setInitialSize();
-    setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
+    setBoundsConstrained (getBounds());
 
     timerCallback();
     startTimerHz (timerHz);
@@ -184,6 +228,7 @@ KlavorDroviaAudioProcessorEditor::~KlavorDroviaAudioProcessorEditor()
 {
     writeSettingsFile();
     stopTimer();
+    setConstrainer (nullptr);
     setLookAndFeel (nullptr);
 
     // A menu, alert or About page still open runs its callback later, with 0.
@@ -191,6 +236,7 @@ KlavorDroviaAudioProcessorEditor::~KlavorDroviaAudioProcessorEditor()
         modal->exitModalState (0);
 
     settingsPanel_.reset();
+    bubbleLayer_.reset();
     topPanel_.reset();
 
     for (auto entry = mainKnobs.rbegin(); entry != mainKnobs.rend(); ++entry)
@@ -211,6 +257,10 @@ void KlavorDroviaAudioProcessorEditor::bindSettingsPanel()
         processor_->settingsVisible_ = !processor_->settingsVisible_.load();
         settingsPanel_->setVisible (processor_->settingsVisible_);
     };
+
+    // The strip's bubbles show inside the editor, not in windows of their own.
+    for (auto* knob : { strip.inputKnob_.get(), strip.dryWetKnob_.get() })
+        knob->setPopupDisplayEnabled (true, true, bubbleLayer_.get(), bubbleHoverTimeoutMs);
 
     strip.inputKnob_->setValue (p.inputVolParam_->get(), juce::dontSendNotification);
     strip.inputKnob_->onValueChange = [this]
@@ -273,6 +323,10 @@ void KlavorDroviaAudioProcessorEditor::resized()
 
     topPanel_->toFront (true);
 
+    bubbleLayer_->setBounds (0, 0, baseWidth, baseHeight);
+    bubbleLayer_->setTransform (juce::AffineTransform::scale (scale));
+    bubbleLayer_->toFront (false);
+
     // A resize dismisses an open menu, alert or About page.
     if (auto* modal = juce::Component::getCurrentlyModalComponent())
         modal->exitModalState (0);
@@ -288,6 +342,10 @@ void KlavorDroviaAudioProcessorEditor::timerCallback()
     {
         auto& strip = *settingsPanel_;
         onSwitch_->setToggleState (isOn (*p.onBypassParam_), juce::dontSendNotification);
+        // The strip's bubbles show inside the editor, not in windows of their own.
+        for (auto* knob : { strip.inputKnob_.get(), strip.dryWetKnob_.get() })
+            knob->setPopupDisplayEnabled (true, true, bubbleLayer_.get(), bubbleHoverTimeoutMs);
+
         strip.inputKnob_->setValue (p.inputVolParam_->get(), juce::dontSendNotification);
         strip.dryWetKnob_->setValue (p.dryWetParam_->get(), juce::dontSendNotification);
         boostSwitch_->setToggleState (p.boostOffOnParam_->getIndex() != 0, juce::dontSendNotification);

@@ -27,6 +27,30 @@ private:
     juce::Image halfImage_; // made when first shown at half size or smaller
 };
 
+// The value bubbles of the settings strip's knobs, above everything else on
+// the editor. Laid out at the base size and scaled with the window like the
+// panels, so a bubble reads as those of the face do; a bubble that would
+// cross an edge of the editor is moved back inside. Lets every click through.
+class BubbleLayer : public juce::Component
+{
+public:
+    BubbleLayer();
+
+    void childBoundsChanged (juce::Component* child) override;
+};
+
+// The window's fixed aspect ratio, where a drag of the corner follows the side
+// that moved further in proportion to its length: JUCE's own choice keeps the
+// old size when a corner is dragged straight left or straight up. The dragged
+// corner moves; the opposite one stays.
+class FixedRatioConstrainer : public juce::ComponentBoundsConstrainer
+{
+public:
+    void checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previousBounds,
+                      const juce::Rectangle<int>& limits, bool isStretchingTop, bool isStretchingLeft,
+                      bool isStretchingBottom, bool isStretchingRight) override;
+};
+
 // The plug-in's window: the face with two foot switches and six film-strip
 // knobs, the top bar and, on demand, the settings strip. Controls write the
 // processor's parameters; a 24 Hz timer copies the processor's state back
@@ -79,6 +103,7 @@ public:
     //==========================================================================
     Varnek::LookAndFeel lookAndFeel_;
     PopupDisplayFont2xLaf popupDisplayLaf_;
+    FixedRatioConstrainer constrainer_;
     KlavorDroviaAudioProcessor* processor_;
     bool defaultsCopied_ = false;
     int defaultWidth_ = baseWidth;
@@ -99,6 +124,7 @@ public:
     std::unique_ptr<VarnekKnob10> levelKnob_;
     std::unique_ptr<TopPanel> topPanel_;
     std::unique_ptr<SettingsPanel> settingsPanel_;
+    std::unique_ptr<BubbleLayer> bubbleLayer_;
 
 private:
     void setInitialSize();

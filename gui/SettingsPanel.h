@@ -18,40 +18,35 @@ template <typename P>
 class Toggle : public juce::Component
 {
 public:
-    // The text over a thin bar: orange while on, dark grey while off.
+    // The text over a thin bar, both orange while on; the bar dark grey while
+    // off. The text is the strip labels' font on their baseline, so the row
+    // reads as one line.
     class LookAndFeel : public Varnek::LookAndFeel
     {
     public:
-        juce::Font getTextButtonFont (juce::TextButton&, int) override
-        {
-            juce::Font font (openSansSemiBold);
-            font.setHeight (15.0f);
-            font.setExtraKerningFactor (0.01f);
-            return font;
-        }
+        juce::Font getTextButtonFont (juce::TextButton&, int) override { return getDefaultTextFont(); }
 
         void drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool) override
         {
-            const int x = 0;
-            const int y = 0;
             const int w = button.getWidth();
             const int h = button.getHeight();
-            juce::Rectangle<int> area (x, y + 8, std::max (w, 0), std::max (h - 16, 0));
 
             g.setColour (button.getToggleState() ? accentOrange : foregroundGrey.darker (1.0f));
-            area.removeFromBottom (2);
-            g.fillRoundedRectangle ((float) (x + 1), (float) (area.getBottom()), (float) (w - 2), 2.0f, 0.1f);
-            area.removeFromBottom (2);
+            g.fillRoundedRectangle (1.0f, (float) (h - barFromBottom), (float) (w - 2), 2.0f, 0.1f);
 
             g.setFont (getTextButtonFont (button, h));
 
             if (button.isMouseOver (false))
                 g.setColour (button.isMouseButtonDown (false) ? foregroundGrey.darker (0.5f) : juce::Colours::white);
             else
-                g.setColour (foregroundGrey);
+                g.setColour (button.getToggleState() ? accentOrange : foregroundGrey);
 
-            g.drawText (button.getButtonText(), area, juce::Justification::centred, true);
+            // A label's own area: its default border of 1 pixel above and below.
+            g.drawText (button.getButtonText(), juce::Rectangle<int> (0, 1, w, h - 2), juce::Justification::centred,
+                        true);
         }
+
+        static constexpr int barFromBottom = 7;
     };
 
     explicit Toggle (P* processor)
@@ -84,12 +79,13 @@ inline juce::String inputGainToText (float v)
     return juce::Decibels::toString (juce::Decibels::gainToDecibels (v + v));
 }
 
-// The DRY/WET knob's text: the two shares in percent.
+// The DRY/WET knob's text: the two shares in percent, with the one decimal
+// the knob's steps (0.1 %) need, so the bubble keeps its width while it turns.
 inline juce::String dryWetToText (float v)
 {
     const auto wet = v * 100.0f;
     const auto dry = 100.0f - wet;
-    return "Dry =" + juce::String (dry) + "%, " + "Wet =" + juce::String (wet) + "%";
+    return "Dry =" + juce::String (dry, 1) + "%, " + "Wet =" + juce::String (wet, 1) + "%";
 }
 
 // The settings strip under the top bar: the INPUT knob with the input level

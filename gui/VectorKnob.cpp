@@ -2,6 +2,8 @@
 
 #include "resources/SharedResources.h"
 
+#include <algorithm>
+
 namespace Varnek
 {
 namespace
@@ -94,6 +96,24 @@ juce::Label* Knob::LookAndFeel::createSliderTextBox (juce::Slider& slider)
     return label;
 }
 
+void Knob::LookAndFeel::drawBubble (juce::Graphics& g, juce::BubbleComponent& bubble, const juce::Point<float>& tip,
+                                    const juce::Rectangle<float>& body)
+{
+    auto arrowTip = tip;
+
+    // The arrow's base (JUCE's bubble: corners of 5, a base of at most 15) stays on the body.
+    if (knob_ != nullptr && knob_->getParentComponent() != nullptr && bubble.getParentComponent() != nullptr)
+    {
+        const auto centre = bubble.getLocalPoint (knob_, knob_->getLocalBounds().toFloat().getCentre());
+        const auto margin = 5.0f + 0.5f * std::min ({ 15.0f, body.getWidth() * 0.2f, body.getHeight() * 0.2f });
+
+        if (body.getWidth() > 2.0f * margin)
+            arrowTip.x = juce::jlimit (body.getX() + margin, body.getRight() - margin, centre.x);
+    }
+
+    juce::LookAndFeel_V4::drawBubble (g, bubble, arrowTip, body);
+}
+
 //==============================================================================
 Knob::Knob()
 {
@@ -101,6 +121,7 @@ Knob::Knob()
     setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
     setRange (0.0, 1.0, (double) 0.001f);
     setLookAndFeel (&lookAndFeel_);
+    lookAndFeel_.knob_ = this;
     onDragEnd = [this] { lookAndFeel_.dragging_ = false; };
 }
 

@@ -25,9 +25,15 @@ public:
                                float rotaryStartAngle, float rotaryEndAngle, juce::Slider&) override;
         juce::Label* createSliderTextBox (juce::Slider&) override;
 
+        // The value bubble, its arrow on the knob's centre even where the
+        // bubble's parent moved the bubble sideways to keep it inside.
+        void drawBubble (juce::Graphics&, juce::BubbleComponent&, const juce::Point<float>& tip,
+                         const juce::Rectangle<float>& body) override;
+
         // Written by the owning knob only.
         bool dragging_ = false;
         bool reversed_ = false;
+        juce::Component* knob_ = nullptr;
     };
 
     Knob();

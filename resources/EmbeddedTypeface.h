@@ -46,4 +46,6 @@ private:
     mutable std::mutex mutex_;
     mutable juce::Typeface::Ptr platform_;
     mutable ShutdownRelease* shutdownRelease_ = nullptr;
+    // Top of the "x" in the outlines' units (negative: above the baseline); 0 when unknown.
+    mutable float xHeightTop_ = 0.0f;
 };

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the plug-in, installs the VST3 and LV2 bundles where Linux hosts look
-# for them (~/.vst3 and ~/.lv2), installs the factory presets for all users
-# (with sudo when not root) and starts the standalone app.
+# for them (~/.vst3 and ~/.lv2), installs the factory presets and the user
+# manual for all users (with sudo when not root) and starts the standalone app.
 # KLAVOR_NO_RUN=1 installs without starting the app.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,7 +11,7 @@ jobs=${KLAVOR_JOBS:-$(nproc)}
 
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKLAVOR_BUILD_TESTS=OFF -DKLAVOR_BUILD_BENCHMARKS=OFF
 cmake --build "$dir" -j "$jobs" --target KlavorDrovia_VST3 KlavorDrovia_LV2 KlavorDrovia_Standalone \
-    klavor_factory_presets
+    klavor_factory_presets klavor_user_manual
 
 artefacts="$dir/plugin/KlavorDrovia_artefacts/Release"
 mkdir -p "$HOME/.vst3" "$HOME/.lv2"
@@ -20,12 +20,14 @@ cp -R "$artefacts/VST3/Klavor Drovia.vst3" "$HOME/.vst3/"
 cp -R "$artefacts/LV2/Klavor Drovia.lv2" "$HOME/.lv2/"
 echo "Installed $HOME/.vst3/Klavor Drovia.vst3 and $HOME/.lv2/Klavor Drovia.lv2"
 
-# The editor copies them into the user's preset folder when it first opens.
+# The editor copies the presets into the user's preset folder when it first
+# opens; its menu's "User Manual" opens the manual where it is installed.
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then
     sudo_cmd=(sudo)
 fi
 "${sudo_cmd[@]}" cmake --install "$dir" --component FactoryPresets
+"${sudo_cmd[@]}" cmake --install "$dir" --component UserManual
 
 app="$artefacts/Standalone/Klavor Drovia"
 if [ "${KLAVOR_NO_RUN:-0}" = 1 ]; then

@@ -240,9 +240,11 @@ TEST_F (GuiTest, KnobTextFromValue)
 {
     const TextCase cases[] = {
         { knob10, "Knob10", 0.784, "7.84" },
-        { knob10, "Knob10", 0.5, "5" },
-        { knob10, "Knob10", 0.0, "0" },
-        { knob10, "Knob10", 0.123456789, "1.23457" },
+        { knob10, "Knob10", 0.5, "5.00" },
+        { knob10, "Knob10", 0.76, "7.60" },
+        { knob10, "Knob10", 1.0, "10.00" },
+        { knob10, "Knob10", 0.0, "0.00" },
+        { knob10, "Knob10", 0.123456789, "1.23" },
         { highPass, "Hp", 0.5, "104.50 Hz" },
         { highPass, "Hp", 0.0, "5.00 Hz" },
         { highPass, "Hp", 1.0, "1000.00 Hz" },

@@ -322,7 +322,7 @@ TEST_F (GuiTest, CornerResizerStaircase)
 
     const Case cases[] = {
         { false, false, false, 0x4c000000 }, { false, true, false, 0xff000000 }, { false, true, true, 0xffed562b },
-        { true, false, false, 0x4ca5a4a4 },  { true, true, false, 0xffa5a4a4 },  { true, false, true, 0xffed562b },
+        { true, false, false, 0x99a5a4a4 },  { true, true, false, 0xffa5a4a4 },  { true, false, true, 0xffed562b },
     };
 
     for (const auto& c : cases)

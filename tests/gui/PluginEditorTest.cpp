@@ -97,7 +97,7 @@ TEST_F (EditorTest, ItsLookAndFeelIsTheDefaultWhileItLives)
         auto editor = open();
         EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &editor->lookAndFeel_);
         EXPECT_EQ (&editor->getLookAndFeel(), &editor->lookAndFeel_);
-        EXPECT_FALSE (editor->lookAndFeel_.useGreyResizer);
+        EXPECT_TRUE (editor->lookAndFeel_.useGreyResizer);
         EXPECT_EQ (&editor->gainKnob_->getLookAndFeel(), &editor->popupDisplayLaf_);
 
         const auto font = editor->popupDisplayLaf_.getSliderPopupFont (*editor->gainKnob_);

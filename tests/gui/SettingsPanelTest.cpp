@@ -18,9 +18,9 @@ TEST_F (PanelsTest, KnobTextsShowGainAndMix)
     };
 
     const Case cases[] = {
-        { 0.0f, "-INF dB", "Dry =100%, Wet =0%" },   { 0.000001f, "-INF dB", "Dry =99.9999%, Wet =0.0001%" },
-        { 0.25f, "-6.02 dB", "Dry =75%, Wet =25%" }, { 0.5f, "+0.00 dB", "Dry =50%, Wet =50%" },
-        { 1.0f, "+6.02 dB", "Dry =0%, Wet =100%" },
+        { 0.0f, "-INF dB", "Dry =100.0%, Wet =0.0%" },    { 0.000001f, "-INF dB", "Dry =100.0%, Wet =0.0%" },
+        { 0.25f, "-6.02 dB", "Dry =75.0%, Wet =25.0%" },  { 0.5f, "+0.00 dB", "Dry =50.0%, Wet =50.0%" },
+        { 0.667f, "+2.50 dB", "Dry =33.3%, Wet =66.7%" }, { 1.0f, "+6.02 dB", "Dry =0.0%, Wet =100.0%" },
     };
 
     for (const auto& c : cases)
@@ -161,7 +161,7 @@ TEST_F (PanelsTest, OversamplingTogglesSelectOneIndex)
 }
 
 // The bar under the text: orange while on, dark grey while off; the text is
-// grey, white under the mouse and dark grey while pressed.
+// orange while on, grey while off, white under the mouse and dark grey while pressed.
 TEST_F (PanelsTest, ToggleColours)
 {
     struct Case
@@ -173,7 +173,7 @@ TEST_F (PanelsTest, ToggleColours)
     };
 
     const Case cases[] = {
-        { true, 0, 0xffed562b, 0xffa5a4a4 },
+        { true, 0, 0xffed562b, 0xffed562b },
         { false, 0, 0xff525252, 0xffa5a4a4 },
         { false, 1, 0xff525252, 0xffffffff },
         { true, 2, 0xffed562b, 0xff6e6d6d },
@@ -195,16 +195,49 @@ TEST_F (PanelsTest, ToggleColours)
             image = klavortest::snapshot (*toggle.button_);
         }
 
-        // The bar is (1, 20, 28, 2), its corners barely rounded.
-        for (const auto& p : { juce::Point<int> (2, 20), juce::Point<int> (15, 21), juce::Point<int> (27, 21) })
+        // The bar is (1, 23, 28, 2), its corners barely rounded.
+        for (const auto& p : { juce::Point<int> (2, 23), juce::Point<int> (15, 24), juce::Point<int> (27, 24) })
             EXPECT_TRUE (samePixel (image.getPixelAt (p.x, p.y), juce::Colour (c.bar))) << p.toString();
-        EXPECT_EQ (image.getPixelAt (0, 21).getAlpha(), 0);
-        EXPECT_EQ (image.getPixelAt (29, 21).getAlpha(), 0);
-        EXPECT_EQ (image.getPixelAt (15, 22).getAlpha(), 0);
+        EXPECT_EQ (image.getPixelAt (0, 24).getAlpha(), 0);
+        EXPECT_EQ (image.getPixelAt (29, 24).getAlpha(), 0);
+        EXPECT_EQ (image.getPixelAt (15, 25).getAlpha(), 0);
 
-        // The text lies on the band (0, 8, 30, 10).
-        EXPECT_TRUE (samePixel (klavortest::strongestPixel (image, { 0, 8, 30, 10 }), juce::Colour (c.text)));
+        // The text lies above the bar.
+        EXPECT_TRUE (samePixel (klavortest::strongestPixel (image, { 0, 8, 30, 14 }), juce::Colour (c.text)));
         EXPECT_EQ (klavortest::maxAlpha (image, { 0, 0, 30, 4 }), 0);
     }
+}
+
+// The strip's texts stand on one baseline in one size: the capitals of
+// "OVERSAMPLING", "INPUT", "DRY", "WET" and of the toggles' "OFF" begin and
+// end on the same pixel rows.
+TEST_F (PanelsTest, StripTextsShareOneBaseline)
+{
+    auto& s = strip();
+    const auto image = klavortest::snapshot (s);
+
+    // First and last rows with text: brighter than the translucent black.
+    const auto rows = [&image] (juce::Rectangle<int> area)
+    {
+        int first = -1, last = -1;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (image.getPixelAt (x, y).getPerceivedBrightness() > 0.3f)
+                {
+                    first = first < 0 ? y : first;
+                    last = y;
+                }
+        return std::make_pair (first, last);
+    };
+
+    const auto labelRows = rows (s.ovLabel_->getBounds());
+    ASSERT_GE (labelRows.first, 0);
+    EXPECT_EQ (rows (s.inputLabel_->getBounds()), labelRows);
+    EXPECT_EQ (rows (s.dryLabel_->getBounds()), labelRows);
+    EXPECT_EQ (rows (s.wetLabel_->getBounds()), labelRows);
+
+    // The toggle's text only, above its bar.
+    const auto toggle = s.oversamplingToggles_[0]->getBounds().withTrimmedBottom (8);
+    EXPECT_EQ (rows (toggle), labelRows);
 }
 } // namespace
