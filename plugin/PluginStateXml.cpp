@@ -34,6 +34,14 @@ int readIntAttribute (const juce::XmlElement& element, int position)
     return readIntSaturated (element.getAttributeValue (position));
 }
 
+// A path longer than the platform allows reads as no path.
+juce::String readPresetPath (const juce::XmlElement& channelElement)
+{
+    const auto& path = channelElement.getAttributeValue (presetPathAttribute);
+    return path.getNumBytesAsUTF8() <= (std::size_t) KlavorDroviaAudioProcessor::maxPresetPathBytes ? path
+                                                                                                    : juce::String();
+}
+
 juce::XmlElement makeRoot (const juce::String& deviceName)
 {
     juce::XmlElement root (rootTag);
@@ -194,7 +202,7 @@ int KlavorDroviaAudioProcessor::loadStateXml (const juce::XmlElement* xml, bool 
                  channelElement != nullptr && channel < numChannels;
                  channelElement = channelElement->getNextElement(), ++channel)
             {
-                slot.presetPath[channel] = channelElement->getAttributeValue (presetPathAttribute);
+                slot.presetPath[channel] = readPresetPath (*channelElement);
 
                 if (program == activePreset && channel == activeChannel)
                 {
@@ -298,7 +306,7 @@ bool KlavorDroviaAudioProcessor::loadCurrentProgramXml (const juce::XmlElement& 
         for (const auto* channelElement = properties->getFirstChildElement();
              channelElement != nullptr && channel < numChannels; channelElement = channelElement->getNextElement())
         {
-            slot.presetPath[channel] = channelElement->getAttributeValue (presetPathAttribute);
+            slot.presetPath[channel] = readPresetPath (*channelElement);
             readParameterValues (channelElement->getFirstChildElement(), current, channel);
             ++channel;
         }
@@ -333,16 +341,29 @@ void KlavorDroviaAudioProcessor::getCurrentProgramStateInformation (juce::Memory
 
 void KlavorDroviaAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    lastLoadedState_ = parseUntrustedXmlFromBinary (data, sizeInBytes);
-
-    if (lastLoadedState_ != nullptr)
-        loadStateXml (lastLoadedState_.get(), false);
+    readStateChunk (data, sizeInBytes, false);
 }
 
 void KlavorDroviaAudioProcessor::setCurrentProgramStateInformation (const void* data, int sizeInBytes)
 {
-    lastLoadedState_ = parseUntrustedXmlFromBinary (data, sizeInBytes);
+    readStateChunk (data, sizeInBytes, true);
+}
 
-    if (lastLoadedState_ != nullptr)
-        loadCurrentProgramXml (*lastLoadedState_);
+bool KlavorDroviaAudioProcessor::readStateChunk (const void* data, int sizeInBytes, bool currentProgramOnly)
+{
+    if (sizeInBytes > maxStateChunkBytes)
+        return false;
+
+    // Parsed, read and dropped: nothing reads the tree later.
+    const auto xml = parseUntrustedXmlFromBinary (data, sizeInBytes);
+
+    if (xml == nullptr)
+        return false;
+
+    if (currentProgramOnly)
+        loadCurrentProgramXml (*xml);
+    else
+        loadStateXml (xml.get(), false);
+
+    return true;
 }
