@@ -566,10 +566,12 @@ TEST_F (StateXml, LookUpValueElement)
     EXPECT_EQ (stored, 0.5f);
 }
 
-// A path is refused by its length in UTF-8 bytes, the platform's limit, in
-// both chunks; a refused one leaves the channel with no path. The last case
-// is a damaged project's path that made the editor take minutes to open.
-TEST_F (StateXml, PathsBeyondThePathLimitReadAsNoPath)
+// A path is refused by its length in UTF-8 bytes, the platform's limit, and
+// when it holds more "." or ".." segments after its leading ones than a hand
+// edit would (JUCE's path clean-up takes time quadratic in their number), in
+// both chunks; a refused one leaves the channel with no path. The 2 MB path
+// made the editor take minutes to open, the 4,095-byte one half a second.
+TEST_F (StateXml, PathsTooLongOrCostlyToCleanUpReadAsNoPath)
 {
     const auto limit = KlavorDroviaAudioProcessor::maxPresetPathBytes;
     const juce::String twoByteChar (juce::CharPointer_UTF8 ("\xc3\xa9"));
@@ -586,6 +588,14 @@ TEST_F (StateXml, PathsBeyondThePathLimitReadAsNoPath)
         { juce::String::repeatedString (twoByteChar, limit / 2), true },
         { juce::String::repeatedString (twoByteChar, limit / 2 + 1), false },
         { "a" + juce::String::repeatedString ("/.", 1000000), false },
+        { "a" + juce::String::repeatedString ("/.", 2047), false },
+        { juce::String::repeatedString ("/b/..", 819), false },
+        { juce::String::repeatedString ("../", 40) + "Other/Lead.vdrnp", true },
+        { "./../Sub/" + juce::String::repeatedString ("./", 4) + juce::String::repeatedString ("x/../", 4)
+              + "Lead.vdrnp",
+          true },
+        { "Sub/" + juce::String::repeatedString ("./", 9) + "Lead.vdrnp", false },
+        { "Sub/Lead.vdrnp/..", true },
     };
 
     for (const auto& c : cases)
