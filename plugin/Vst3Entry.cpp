@@ -51,6 +51,8 @@ bool isSectionJuceWrites (const char* data, std::size_t size)
     return false;
 }
 
+constexpr std::size_t tailSize = lengthSize + markerSize;
+
 std::uint64_t readLittleEndian64 (const char* data)
 {
     std::uint64_t value = 0;
@@ -69,19 +71,16 @@ std::uint64_t readLittleEndian64 (const char* data)
 // the marker again.
 std::size_t checkedStateSize (const char* data, std::size_t size)
 {
-    constexpr auto tailSize = lengthSize + markerSize;
-
-    while (size >= tailSize + lengthSize && std::memcmp (data + size - markerSize, privateDataMarker, markerSize) == 0)
+    // JUCE's client looks for the marker in any chunk of at least tailSize bytes.
+    while (size >= tailSize && std::memcmp (data + size - markerSize, privateDataMarker, markerSize) == 0)
     {
-        const auto sectionSize = readLittleEndian64 (data + size - tailSize);
-        const auto room = size - tailSize - lengthSize;
-
-        if (sectionSize > room)
+        if (size < tailSize + lengthSize || readLittleEndian64 (data + size - tailSize) > size - tailSize - lengthSize)
         {
             size -= tailSize;
             continue;
         }
 
+        const auto sectionSize = readLittleEndian64 (data + size - tailSize);
         const auto sectionStart = size - tailSize - (std::size_t) sectionSize;
 
         if (isSectionJuceWrites (data + sectionStart, (std::size_t) sectionSize))
