@@ -68,7 +68,6 @@ inline std::uint64_t digestOf (KlavorDroviaAudioProcessor& processor)
     d.add (processor.parametersChanged_.load());
     d.add (processor.programChanged_.load());
     d.add (processor.preampInSync_.load());
-    d.add (processor.lastLoadedState_ != nullptr);
 
     for (const auto& slot : processor.programs_)
     {
@@ -132,8 +131,7 @@ inline void requireSaneState (KlavorDroviaAudioProcessor& processor, RoundTrip r
 
     juce::MemoryBlock chunk;
     processor.getStateInformation (chunk);
-    processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
-    require (processor.lastLoadedState_ != nullptr, "own state chunk parses");
+    require (processor.readStateChunk (chunk.getData(), (int) chunk.getSize(), false), "own state chunk parses");
 
     juce::MemoryBlock again;
     processor.getStateInformation (again);
@@ -241,7 +239,6 @@ public:
         p.parametersChanged_ = false;
         p.programChanged_ = false;
         p.preampInSync_ = false;
-        p.lastLoadedState_.reset();
     }
 
     // Whether the processor holds what a new one does.

@@ -22,14 +22,12 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
                 if (currentProgramOnly)
                 {
                     h.restartIfChanged();
-                    processor.setCurrentProgramStateInformation (bytes, (int) numBytes);
-                    FuzzChecks::require (readable == (processor.lastLoadedState_ != nullptr),
+                    FuzzChecks::require (readable == processor.readStateChunk (bytes, (int) numBytes, true),
                                          "both overrides read the chunk alike");
                 }
                 else
                 {
-                    processor.setStateInformation (bytes, (int) numBytes);
-                    readable = processor.lastLoadedState_ != nullptr;
+                    readable = processor.readStateChunk (bytes, (int) numBytes, false);
 
                     if (h.checksFully())
                         FuzzChecks::require (readable

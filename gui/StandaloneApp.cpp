@@ -3,6 +3,7 @@
 // into the Standalone target only, which then leaves out JUCE's own app.
 
 #include "gui/DeviceSettings.h"
+#include "gui/StandaloneSettings.h"
 
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -87,7 +88,7 @@ public:
         options.filenameSuffix = ".settings";
         options.osxLibrarySubFolder = "Application Support";
         options.folderName = "~/.config";
-        properties_.setStorageParameters (options);
+        settingsOptions_ = options;
     }
 
     const juce::String getApplicationName() override { return juce::CharPointer_UTF8 (JucePlugin_Name); }
@@ -97,6 +98,7 @@ public:
 
     void initialise (const juce::String&) override
     {
+        settings_ = openStandaloneSettings (settingsOptions_);
         juce::Array<juce::StandalonePluginHolder::PluginInOuts> channels;
 #ifdef JucePlugin_PreferredChannelConfigurations
         const juce::StandalonePluginHolder::PluginInOuts preferred[] = { JucePlugin_PreferredChannelConfigurations };
@@ -106,14 +108,16 @@ public:
         window_ = std::make_unique<KlavorStandaloneWindow> (
             getApplicationName(),
             juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
-            properties_.getUserSettings(), false, juce::String(), nullptr, channels);
+            settings_.get(), false, juce::String(), nullptr, channels);
         window_->setVisible (true);
     }
 
     void shutdown() override
     {
         window_ = nullptr;
-        properties_.saveIfNeeded();
+
+        if (settings_ != nullptr)
+            settings_->saveIfNeeded();
     }
 
     void systemRequestedQuit() override
@@ -137,7 +141,8 @@ public:
     }
 
 private:
-    juce::ApplicationProperties properties_;
+    juce::PropertiesFile::Options settingsOptions_;
+    std::unique_ptr<juce::PropertiesFile> settings_;
     std::unique_ptr<KlavorStandaloneWindow> window_;
 };
 } // namespace

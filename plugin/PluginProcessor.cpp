@@ -56,8 +56,6 @@ KlavorDroviaAudioProcessor::~KlavorDroviaAudioProcessor()
 {
     if (lastCreatedOnThisThread == this)
         lastCreatedOnThisThread = nullptr;
-
-    lastLoadedState_.reset();
 }
 
 KlavorDroviaAudioProcessor* KlavorDroviaAudioProcessor::getLastCreatedOnThisThread() { return lastCreatedOnThisThread; }

@@ -21,6 +21,16 @@ public:
     static constexpr int numPrograms = 12;
     static constexpr int numChannels = ProgramSlot::numChannels;
 
+    // The largest state chunk read. The product's own state is at most about
+    // 0.6 MB (every preset path at its longest, every character escaped) and
+    // usually 20 KB; a larger chunk is damaged or hostile, and refusing it
+    // bounds what reading one costs (time and memory) on the host's thread.
+    static constexpr int maxStateChunkBytes = 8 * 1024 * 1024;
+    // The longest preset path a state may store, in UTF-8 bytes: the
+    // platform's path limit. A longer one is no path this machine can open,
+    // and JUCE's path clean-up takes time quadratic in its length.
+    static constexpr int maxPresetPathBytes = 4096;
+
     // Results of loadStateXml.
     enum LoadResult : int
     {
@@ -55,6 +65,9 @@ public:
     void getCurrentProgramStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
     void setCurrentProgramStateInformation (const void* data, int sizeInBytes) override;
+    // The two overrides above: false when the chunk is refused (too large or
+    // unreadable), and nothing has changed then.
+    bool readStateChunk (const void* data, int sizeInBytes, bool currentProgramOnly);
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     //==========================================================================
@@ -105,7 +118,6 @@ public:
     void lookUpValueElement (const juce::XmlElement& valueElement, int& maxValue, float& value) const;
 
     //==========================================================================
-    std::unique_ptr<juce::XmlElement> lastLoadedState_;
     int currentBlockSize_ = 512;
     int maxBlockSize_ = 0;
     std::atomic<int> currentProgram_{ 0 };

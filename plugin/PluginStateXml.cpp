@@ -5,7 +5,9 @@
 #include "resources/BuildSettings.h"
 #include "resources/SharedResources.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string_view>
 
 // The readers find attributes by position, and program and channel elements by
 // their place among their siblings, not by name: the order of writing is part
@@ -34,6 +36,46 @@ int readIntAttribute (const juce::XmlElement& element, int position)
     return readIntSaturated (element.getAttributeValue (position));
 }
 
+// Whether a stored path is one the product can use at a cost linear in its
+// length. JUCE's path clean-up, which the program name a host asks for, the
+// preset browser and saving all go through, removes "." and ".." segments one
+// at a time, in time quadratic in the path's length. Leading ones it steps
+// over in one pass; the product writes no others, and a few are let through
+// for a path edited by hand.
+bool isUsablePresetPath (const juce::String& path)
+{
+    constexpr int maxInnerDotSegments = 8;
+    const std::string_view text (path.toRawUTF8(), path.getNumBytesAsUTF8());
+
+    if (text.size() > (std::size_t) KlavorDroviaAudioProcessor::maxPresetPathBytes)
+        return false;
+
+    bool leading = true;
+    int innerDotSegments = 0;
+
+    for (std::size_t start = 0; start <= text.size();)
+    {
+        const auto end = std::min (text.find ('/', start), text.size());
+        const auto segment = text.substr (start, end - start);
+        const bool dots = segment == "." || segment == "..";
+        leading = leading && (dots || segment.empty());
+
+        if (dots && !leading && ++innerDotSegments > maxInnerDotSegments)
+            return false;
+
+        start = end + 1;
+    }
+
+    return true;
+}
+
+// A path longer than the platform allows, or one JUCE cannot clean up in
+// linear time, reads as no path.
+juce::String readPresetPath (const juce::XmlElement& channelElement)
+{
+    const auto& path = channelElement.getAttributeValue (presetPathAttribute);
+    return isUsablePresetPath (path) ? path : juce::String();
+}
 juce::XmlElement makeRoot (const juce::String& deviceName)
 {
     juce::XmlElement root (rootTag);
@@ -194,7 +236,7 @@ int KlavorDroviaAudioProcessor::loadStateXml (const juce::XmlElement* xml, bool 
                  channelElement != nullptr && channel < numChannels;
                  channelElement = channelElement->getNextElement(), ++channel)
             {
-                slot.presetPath[channel] = channelElement->getAttributeValue (presetPathAttribute);
+                slot.presetPath[channel] = readPresetPath (*channelElement);
 
                 if (program == activePreset && channel == activeChannel)
                 {
@@ -298,7 +340,7 @@ bool KlavorDroviaAudioProcessor::loadCurrentProgramXml (const juce::XmlElement& 
         for (const auto* channelElement = properties->getFirstChildElement();
              channelElement != nullptr && channel < numChannels; channelElement = channelElement->getNextElement())
         {
-            slot.presetPath[channel] = channelElement->getAttributeValue (presetPathAttribute);
+            slot.presetPath[channel] = readPresetPath (*channelElement);
             readParameterValues (channelElement->getFirstChildElement(), current, channel);
             ++channel;
         }
@@ -333,16 +375,29 @@ void KlavorDroviaAudioProcessor::getCurrentProgramStateInformation (juce::Memory
 
 void KlavorDroviaAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    lastLoadedState_ = parseUntrustedXmlFromBinary (data, sizeInBytes);
-
-    if (lastLoadedState_ != nullptr)
-        loadStateXml (lastLoadedState_.get(), false);
+    readStateChunk (data, sizeInBytes, false);
 }
 
 void KlavorDroviaAudioProcessor::setCurrentProgramStateInformation (const void* data, int sizeInBytes)
 {
-    lastLoadedState_ = parseUntrustedXmlFromBinary (data, sizeInBytes);
+    readStateChunk (data, sizeInBytes, true);
+}
 
-    if (lastLoadedState_ != nullptr)
-        loadCurrentProgramXml (*lastLoadedState_);
+bool KlavorDroviaAudioProcessor::readStateChunk (const void* data, int sizeInBytes, bool currentProgramOnly)
+{
+    if (sizeInBytes > maxStateChunkBytes)
+        return false;
+
+    // Parsed, read and dropped: nothing reads the tree later.
+    const auto xml = parseUntrustedXmlFromBinary (data, sizeInBytes);
+
+    if (xml == nullptr)
+        return false;
+
+    if (currentProgramOnly)
+        loadCurrentProgramXml (*xml);
+    else
+        loadStateXml (xml.get(), false);
+
+    return true;
 }

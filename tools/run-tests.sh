@@ -6,7 +6,8 @@
 # JUCE is compiled once per configuration. Each stage's wall time is printed
 # when it ends, and all of them at the end.
 # KLAVOR_TEST_CONFIGS narrows the run, for example "release" or "release asan";
-# KLAVOR_FUZZ_SECONDS sets how long each fuzz target runs (60 by default).
+# KLAVOR_FUZZ_SECONDS sets how long each fuzz target runs (60 by default; 600
+# for the nightly-length run before a release).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -71,30 +72,44 @@ run_sanitized() {
 }
 
 # Each fuzz target starts from the seed corpus in fuzz/corpus and keeps what it
-# finds in the build tree. Inputs up to 2 KB (a state of a few programs; the
-# larger seeds are cut), and ASan keeps short allocation stacks and a small
-# quarantine: several times more inputs a second. A crash's input is saved, to
-# be run again under the default options for the full report. The two targets
-# run side by side, one a core, and their logs are printed when both have
-# ended, without JUCE's assertion messages (its parser builds elements from
-# names its own check calls invalid, thousands of times a run).
+# finds in the build tree: state_fuzzer and preset_fuzzer read inputs in the
+# processor, vst3_state_fuzzer hands them to the built VST3 component's
+# setState. Inputs up to 64 KB (a whole state with long preset paths; the
+# larger crafted cases are tested in the unit tests), and ASan keeps short
+# allocation stacks and a small quarantine: several times more inputs a second.
+# A crash's input is saved, to be run again under the default options for the
+# full report. As many targets run side by side as there are jobs (one a core),
+# each for its full time, so on a two-core machine the stage takes two rounds.
+# Their logs are printed when all have ended, without JUCE's assertion
+# messages (its parser builds elements from names its own check calls
+# invalid, thousands of times a run).
+fuzz_targets=(state preset vst3_state)
+
+run_fuzzer() {
+    local dir=$1 target=$2
+    mkdir -p "$dir/corpus/$target" "$dir/artifacts"
+    ASAN_OPTIONS="$ASAN_OPTIONS:malloc_context_size=2:max_malloc_fill_size=0:quarantine_size_mb=16" \
+        "$dir/fuzz/${target}_fuzzer" -max_total_time="${KLAVOR_FUZZ_SECONDS:-60}" -timeout=10 -max_len=65536 \
+        -print_final_stats=1 -artifact_prefix="$dir/artifacts/$target-" "$dir/corpus/$target" \
+        "fuzz/corpus/${target%_state}" >"$dir/$target-fuzz.log" 2>&1
+}
+
 run_fuzz() {
-    local dir="build-test/asan" target failed=0
-    local -A pids
+    local dir="build-test/asan" target pid failed=0
+    local -a round=()
     configure_asan
-    cmake --build "$dir" -j "$jobs" --target state_fuzzer preset_fuzzer
-    for target in state preset; do
-        mkdir -p "$dir/corpus/$target" "$dir/artifacts"
-        ASAN_OPTIONS="$ASAN_OPTIONS:malloc_context_size=2:max_malloc_fill_size=0:quarantine_size_mb=16" \
-            "$dir/fuzz/${target}_fuzzer" -max_total_time="${KLAVOR_FUZZ_SECONDS:-60}" -timeout=10 -max_len=2048 \
-            -print_final_stats=1 -artifact_prefix="$dir/artifacts/$target-" "$dir/corpus/$target" \
-            "fuzz/corpus/$target" >"$dir/$target-fuzz.log" 2>&1 &
-        pids[$target]=$!
+    cmake --build "$dir" -j "$jobs" --target "${fuzz_targets[@]/%/_fuzzer}"
+    for target in "${fuzz_targets[@]}"; do
+        run_fuzzer "$dir" "$target" &
+        round+=($!)
+        if [ "${#round[@]}" -ge "$jobs" ] || [ "$target" = "${fuzz_targets[-1]}" ]; then
+            for pid in "${round[@]}"; do
+                wait "$pid" || failed=1
+            done
+            round=()
+        fi
     done
-    for target in state preset; do
-        wait "${pids[$target]}" || failed=1
-    done
-    for target in state preset; do
+    for target in "${fuzz_targets[@]}"; do
         echo "== fuzz: $target"
         grep -v '^JUCE Assertion failure' "$dir/$target-fuzz.log" || true
         echo "($(grep -c '^JUCE Assertion failure' "$dir/$target-fuzz.log" || true) JUCE assertion messages left out)"
@@ -112,7 +127,8 @@ for config in $configs; do
     case "$config" in
         release) stage release run_config release "" RelWithDebInfo ;;
         asan) stage asan run_sanitized asan \
-            dsp_tests preamp_tests preamp_realtime_tests tube_tests resources_tests plugin_tests editor_stress_tests ;;
+            dsp_tests preamp_tests preamp_realtime_tests tube_tests resources_tests plugin_tests editor_stress_tests \
+            plugin_vst3_state_tests standalone_settings_tests ;;
         tsan) stage tsan run_sanitized tsan \
             dsp_tests preamp_realtime_tests plugin_tests editor_stress_tests channel_threads_tests ;;
         fuzz) stage fuzz run_fuzz ;;

@@ -129,9 +129,7 @@ TEST_F (StateXml, BinaryChunkRoundTrip)
     juce::MemoryBlock chunk;
     source.getStateInformation (chunk);
 
-    processor_.setStateInformation (chunk.getData(), (int) chunk.getSize());
-    ASSERT_NE (processor_.lastLoadedState_, nullptr);
-    EXPECT_EQ (processor_.lastLoadedState_->getTagName(), "varnekPatch");
+    ASSERT_TRUE (processor_.readStateChunk (chunk.getData(), (int) chunk.getSize(), false));
 
     juce::MemoryBlock again;
     processor_.getStateInformation (again);
@@ -517,10 +515,8 @@ TEST_F (StateXml, ForeignOrUnreadableStateChangesNothing)
     EXPECT_EQ (processor_.loadStateXml (foreign.get(), false), KlavorDroviaAudioProcessor::fullStateRead);
     EXPECT_EQ (snapshot(), before);
 
-    processor_.lastLoadedState_ = std::make_unique<juce::XmlElement> ("old");
     const char garbage[] = "not a chunk at all";
-    processor_.setStateInformation (garbage, (int) sizeof (garbage));
-    EXPECT_EQ (processor_.lastLoadedState_, nullptr);
+    EXPECT_FALSE (processor_.readStateChunk (garbage, (int) sizeof (garbage), false));
     processor_.setStateInformation (nullptr, 0);
     processor_.setCurrentProgramStateInformation (garbage, 3);
     EXPECT_EQ (snapshot(), before);
@@ -568,4 +564,101 @@ TEST_F (StateXml, LookUpValueElement)
     processor_.lookUpValueElement (*parse (value ("KDRV_000810", "1")), maxValue, stored);
     EXPECT_EQ (maxValue, 3);
     EXPECT_EQ (stored, 0.5f);
+}
+
+// A path is refused by its length in UTF-8 bytes, the platform's limit, and
+// when it holds more "." or ".." segments after its leading ones than a hand
+// edit would (JUCE's path clean-up takes time quadratic in their number), in
+// both chunks; a refused one leaves the channel with no path. The 2 MB path
+// made the editor take minutes to open, the 4,095-byte one half a second.
+TEST_F (StateXml, PathsTooLongOrCostlyToCleanUpReadAsNoPath)
+{
+    const auto limit = KlavorDroviaAudioProcessor::maxPresetPathBytes;
+    const juce::String twoByteChar (juce::CharPointer_UTF8 ("\xc3\xa9"));
+
+    struct Case
+    {
+        juce::String path;
+        bool kept;
+    };
+
+    const Case cases[] = {
+        { juce::String::repeatedString ("a", limit), true },
+        { juce::String::repeatedString ("a", limit + 1), false },
+        { juce::String::repeatedString (twoByteChar, limit / 2), true },
+        { juce::String::repeatedString (twoByteChar, limit / 2 + 1), false },
+        { "a" + juce::String::repeatedString ("/.", 1000000), false },
+        { "a" + juce::String::repeatedString ("/.", 2047), false },
+        { juce::String::repeatedString ("/b/..", 819), false },
+        { juce::String::repeatedString ("../", 40) + "Other/Lead.vdrnp", true },
+        { "./../Sub/" + juce::String::repeatedString ("./", 4) + juce::String::repeatedString ("x/../", 4)
+              + "Lead.vdrnp",
+          true },
+        { "Sub/" + juce::String::repeatedString ("./", 9) + "Lead.vdrnp", false },
+        { "Sub/Lead.vdrnp/..", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.path.getNumBytesAsUTF8()) + " bytes");
+
+        for (const bool currentProgramOnly : { false, true })
+        {
+            KlavorDroviaAudioProcessor source;
+            source.programs_[0].presetPath[0] = c.path;
+            source.programs_[0].presetPath[1] = "Lead.vdrnp";
+            juce::MemoryBlock chunk;
+            if (currentProgramOnly)
+                source.getCurrentProgramStateInformation (chunk);
+            else
+                source.getStateInformation (chunk);
+
+            processor_.programs_[0].presetPath[0] = "before.vdrnp";
+            ASSERT_TRUE (processor_.readStateChunk (chunk.getData(), (int) chunk.getSize(), currentProgramOnly));
+            EXPECT_EQ (processor_.programs_[0].presetPath[0], c.kept ? c.path : juce::String());
+            EXPECT_EQ (processor_.programs_[0].presetPath[1], "Lead.vdrnp");
+        }
+    }
+}
+
+// Above the cap a chunk is refused before it is parsed, whatever it holds;
+// at the cap it is read.
+TEST_F (StateXml, ChunkAboveTheSizeCapChangesNothing)
+{
+    KlavorDroviaAudioProcessor source;
+    fillDistinctState (source);
+    juce::MemoryBlock chunk;
+    source.getStateInformation (chunk);
+    const auto before = snapshot();
+
+    // The binary form's declared length ends the text; the rest is padding.
+    chunk.setSize ((size_t) KlavorDroviaAudioProcessor::maxStateChunkBytes + 1, true);
+    EXPECT_FALSE (processor_.readStateChunk (chunk.getData(), (int) chunk.getSize(), false));
+    EXPECT_FALSE (processor_.readStateChunk (chunk.getData(), (int) chunk.getSize(), true));
+    processor_.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    EXPECT_EQ (snapshot(), before);
+
+    chunk.setSize ((size_t) KlavorDroviaAudioProcessor::maxStateChunkBytes);
+    processor_.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    EXPECT_EQ (processor_.createStateXml (false).toString(), source.createStateXml (false).toString());
+}
+
+// The largest state the product can write (every path at the limit, of the
+// character that takes most room escaped) stays well under the cap.
+TEST_F (StateXml, LargestOwnStateIsFarBelowTheCap)
+{
+    KlavorDroviaAudioProcessor source;
+    fillDistinctState (source);
+    const auto longest = juce::String::repeatedString ("\"", KlavorDroviaAudioProcessor::maxPresetPathBytes);
+
+    for (auto& slot : source.programs_)
+        for (auto& path : slot.presetPath)
+            path = longest;
+
+    juce::MemoryBlock chunk;
+    source.getStateInformation (chunk);
+    EXPECT_LT (chunk.getSize(), (size_t) KlavorDroviaAudioProcessor::maxStateChunkBytes / 8);
+
+    ASSERT_TRUE (processor_.readStateChunk (chunk.getData(), (int) chunk.getSize(), false));
+    EXPECT_EQ (processor_.createStateXml (false).toString(), source.createStateXml (false).toString());
 }

@@ -183,9 +183,10 @@ TEST (UntrustedXml, HostileChunkLeavesTheProcessorAlone)
     for (const auto& hostile : { nested (200000), nested (4090, false) })
     {
         const auto chunk = binaryChunk ("<varnekPatch>" + hostile + "</varnekPatch>");
-        smallStack.run ([&] { processor.setStateInformation (chunk.getData(), (int) chunk.getSize()); });
+        bool read = true;
+        smallStack.run ([&] { read = processor.readStateChunk (chunk.getData(), (int) chunk.getSize(), false); });
 
-        EXPECT_EQ (processor.lastLoadedState_, nullptr);
+        EXPECT_FALSE (read);
         EXPECT_EQ (processor.createStateXml (false).toString(), before);
     }
 
@@ -198,8 +199,9 @@ TEST (UntrustedXml, HostileChunkLeavesTheProcessorAlone)
     EXPECT_LT (depthOf (processor.createStateXml (false).toString()), maxXmlDepth / 4);
 
     KlavorDroviaAudioProcessor restored;
-    smallStack.run ([&] { restored.setStateInformation (own.getData(), (int) own.getSize()); });
-    ASSERT_NE (restored.lastLoadedState_, nullptr);
+    bool read = false;
+    smallStack.run ([&] { read = restored.readStateChunk (own.getData(), (int) own.getSize(), false); });
+    ASSERT_TRUE (read);
     EXPECT_EQ (restored.createStateXml (false).toString(), before);
 }
 

@@ -1,0 +1,228 @@
+#include "gui/PluginEditor.h"
+#include "gui/StandaloneSettings.h"
+#include "plugin/PluginProcessor.h"
+#include "tests/support/Vst3Component.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// What damaged or crafted projects and settings files cost the host's message
+// thread: each case a host call (the VST3 component's setState, the
+// processor's, the program name a host asks for, opening the editor) or the
+// standalone app opening its settings. Opening the editor needs a display.
+
+namespace
+{
+using Bytes = std::vector<char>;
+
+const char marker[] = "JUCEPrivateData";
+
+Bytes bytesOf (const juce::MemoryBlock& block)
+{
+    const auto* data = static_cast<const char*> (block.getData());
+    return Bytes (data, data + block.getSize());
+}
+
+Bytes withTail (Bytes bytes, std::uint64_t length, const Bytes& section = {})
+{
+    auto append = [&bytes] (std::uint64_t v)
+    {
+        for (int i = 0; i < 8; ++i)
+            bytes.push_back ((char) ((v >> (8 * i)) & 0xff));
+    };
+
+    if (!section.empty())
+    {
+        append (0);
+        bytes.insert (bytes.end(), section.begin(), section.end());
+    }
+
+    append (length);
+    bytes.insert (bytes.end(), marker, marker + sizeof (marker) - 1);
+    return bytes;
+}
+
+juce::MemoryBlock stateWithPath (const juce::String& path, bool everyProgram = false)
+{
+    KlavorDroviaAudioProcessor processor;
+
+    for (auto& slot : processor.programs_)
+    {
+        slot.presetPath[0] = path;
+
+        if (!everyProgram)
+            break;
+    }
+
+    juce::MemoryBlock chunk;
+    processor.getStateInformation (chunk);
+    return chunk;
+}
+
+// The damaged paths of the report: "a" then "/." a million times (2 MB) and
+// "/b/.." 100,000 times (500 KB); the same within the path limit (refused too);
+// and the costliest paths kept: 4,096 bytes of leading "../", or of a name
+// after the eight inner "." segments let through.
+juce::String dotPath (int bytes) { return "a" + juce::String::repeatedString ("/.", (bytes - 1) / 2); }
+juce::String upPath (int bytes) { return juce::String::repeatedString ("/b/..", bytes / 5); }
+juce::String leadingUps (int bytes) { return juce::String::repeatedString ("../", bytes / 3) + "a"; }
+juce::String innerDots (int bytes)
+{
+    return "Sub" + juce::String::repeatedString ("/.", 8) + "/" + juce::String::repeatedString ("a", bytes - 20);
+}
+
+void run (benchmark::State& state, const std::function<void()>& call)
+{
+    for (auto _ : state)
+        call();
+}
+
+void registerVst3Cases()
+{
+    auto component = std::make_shared<Vst3Component>();
+
+    if (!component->isLoaded())
+        return;
+
+    const auto saved = component->getState();
+    const auto own = bytesOf (stateWithPath ("Lead.vdrnp"));
+    Bytes manyChildren (marker, marker + sizeof (marker));
+    manyChildren.insert (manyChildren.end(), { 0, 4, '\xff', '\xff', '\xff', 0x7f });
+    auto atCap = own;
+    atCap.resize ((size_t) KlavorDroviaAudioProcessor::maxStateChunkBytes);
+    auto twiceTheCap = own;
+    twiceTheCap.resize ((size_t) KlavorDroviaAudioProcessor::maxStateChunkBytes * 2);
+
+    const std::pair<const char*, Bytes> cases[] = {
+        { "own", saved },
+        { "tail_0x7fffffff", withTail (own, 0x7fffffff) },
+        { "tail_1000_alone", withTail ({}, 1000) },
+        { "section_2e31_children", withTail (own, manyChildren.size(), manyChildren) },
+        { "padded_to_8MB", atCap },
+        { "padded_to_16MB", twiceTheCap },
+        { "path_2MB", bytesOf (stateWithPath (dotPath (2000000))) },
+    };
+
+    for (const auto& [name, chunk] : cases)
+        benchmark::RegisterBenchmark ((std::string ("Vst3SetState/") + name).c_str(),
+                                      [component, chunk = chunk] (benchmark::State& state)
+                                      { run (state, [&] { component->setState (chunk.data(), chunk.size()); }); })
+            ->Unit (benchmark::kMillisecond);
+}
+
+void registerProcessorCases()
+{
+    auto padded = [] (std::size_t size)
+    {
+        auto chunk = stateWithPath ("Lead.vdrnp");
+        chunk.setSize (size, true);
+        return chunk;
+    };
+
+    const std::pair<const char*, juce::MemoryBlock> cases[] = {
+        { "path_2MB", stateWithPath (dotPath (2000000)) },
+        { "path_500KB", stateWithPath (upPath (500000)) },
+        { "every_path_4096B_kept", stateWithPath (leadingUps (4096), true) },
+        { "padded_to_8MB", padded ((size_t) KlavorDroviaAudioProcessor::maxStateChunkBytes) },
+        { "chunk_99MB", padded (99u * 1024 * 1024) },
+    };
+
+    for (const auto& [name, chunk] : cases)
+        benchmark::RegisterBenchmark (
+            (std::string ("ProcessorSetState/") + name).c_str(),
+            [chunk = chunk] (benchmark::State& state)
+            {
+                KlavorDroviaAudioProcessor processor;
+                run (state, [&] { processor.setStateInformation (chunk.getData(), (int) chunk.getSize()); });
+            })
+            ->Unit (benchmark::kMillisecond);
+}
+
+// A host's program menu and the editor opening, after the state that holds the
+// path was read: the longest kept paths and a refused one.
+void registerPathCases()
+{
+    const std::pair<const char*, juce::String> cases[] = {
+        { "kept_leading_ups_4096B", leadingUps (4096) }, { "kept_inner_dots_4096B", innerDots (4096) },
+        { "refused_dots_4095B", dotPath (4095) },        { "refused_ups_4095B", upPath (4095) },
+        { "refused_dots_2MB", dotPath (2000000) },
+    };
+
+    for (const auto& [name, path] : cases)
+    {
+        const auto chunk = stateWithPath (path);
+
+        benchmark::RegisterBenchmark ((std::string ("GetProgramName/") + name).c_str(),
+                                      [chunk] (benchmark::State& state)
+                                      {
+                                          KlavorDroviaAudioProcessor processor;
+                                          processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+                                          run (state, [&] { benchmark::DoNotOptimize (processor.getProgramName (0)); });
+                                      })
+            ->Unit (benchmark::kMicrosecond);
+
+        benchmark::RegisterBenchmark ((std::string ("OpenEditor/") + name).c_str(),
+                                      [chunk] (benchmark::State& state)
+                                      {
+                                          KlavorDroviaAudioProcessor processor;
+                                          processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+                                          run (state,
+                                               [&]
+                                               {
+                                                   auto editor =
+                                                       std::make_unique<KlavorDroviaAudioProcessorEditor> (processor);
+                                                   benchmark::DoNotOptimize (editor.get());
+                                               });
+                                      })
+            ->Unit (benchmark::kMillisecond);
+    }
+}
+
+// The standalone app's settings file nested 50,000 levels deep (350 KB): read,
+// refused and set aside, then the defaults opened.
+void OpenDamagedStandaloneSettings (benchmark::State& state)
+{
+    juce::TemporaryFile folder;
+    folder.getFile().createDirectory();
+    juce::PropertiesFile::Options options;
+    options.applicationName = "Klavor Drovia";
+    options.filenameSuffix = ".settings";
+    options.folderName = folder.getFile().getFullPathName();
+    const auto text = "<PROPERTIES>" + juce::String::repeatedString ("<VALUE>", 50000);
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        folder.getFile().deleteRecursively();
+        folder.getFile().createDirectory();
+        options.getDefaultFile().replaceWithText (text);
+        state.ResumeTiming();
+
+        benchmark::DoNotOptimize (openStandaloneSettings (options));
+    }
+
+    folder.getFile().deleteRecursively();
+}
+BENCHMARK (OpenDamagedStandaloneSettings)->Unit (benchmark::kMillisecond);
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juceRuntime;
+    registerVst3Cases();
+    registerProcessorCases();
+    registerPathCases();
+
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // The cases hold the loaded component and the chunks: gone before JUCE is.
+    benchmark::ClearRegisteredBenchmarks();
+    return 0;
+}

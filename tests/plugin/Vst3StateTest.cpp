@@ -1,0 +1,147 @@
+#include "plugin/PluginProcessor.h"
+#include "plugin/UntrustedXml.h"
+#include "tests/support/Vst3Component.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+// Damaged and crafted states through the built VST3 component's setState, as
+// a host restores a project: JUCE's client reads the section it appends to
+// every state ("JUCEPrivateData" with a length before it) without checks.
+namespace
+{
+using Bytes = std::vector<char>;
+
+const char marker[] = "JUCEPrivateData";
+
+Bytes bytesOf (const juce::MemoryBlock& block)
+{
+    const auto* data = static_cast<const char*> (block.getData());
+    return Bytes (data, data + block.getSize());
+}
+
+void appendLength (Bytes& bytes, std::uint64_t length)
+{
+    for (int i = 0; i < 8; ++i)
+        bytes.push_back ((char) ((length >> (8 * i)) & 0xff));
+}
+
+// The section's length and marker, as JUCE's client writes them after a section.
+Bytes withTail (Bytes bytes, std::uint64_t length)
+{
+    appendLength (bytes, length);
+    bytes.insert (bytes.end(), marker, marker + sizeof (marker) - 1);
+    return bytes;
+}
+
+// A whole section as JUCE's client lays it out: 8 zero bytes, the section, its length, the marker.
+Bytes withSection (Bytes bytes, const Bytes& section)
+{
+    appendLength (bytes, 0);
+    bytes.insert (bytes.end(), section.begin(), section.end());
+    return withTail (std::move (bytes), section.size());
+}
+
+// The processor's state at the start of what the component saved, as XML text.
+juce::String stateText (const Bytes& saved)
+{
+    const auto xml = parseUntrustedXmlFromBinary (saved.data(), (int) saved.size());
+    return xml != nullptr ? xml->toString() : juce::String ("unreadable");
+}
+
+juce::String stateText (const juce::MemoryBlock& chunk) { return stateText (bytesOf (chunk)); }
+
+// A state away from a new instance's, with a preset path on program 0.
+juce::MemoryBlock distinctChunk (const juce::String& path)
+{
+    KlavorDroviaAudioProcessor processor;
+    processor.gainParam_->setValueNotifyingHost (0.3f);
+    processor.programs_[3].values[1][gainIndex] = 0.7f;
+    processor.programs_[0].presetPath[0] = path;
+    juce::MemoryBlock chunk;
+    processor.getStateInformation (chunk);
+    return chunk;
+}
+
+class Vst3State : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE (component_.isLoaded()) << component_.getError(); }
+
+    juce::ScopedJuceInitialiser_GUI juce_;
+    Vst3Component component_;
+};
+} // namespace
+
+TEST_F (Vst3State, DamagedSectionsAreDroppedAndTheStateBeforeThemLoads)
+{
+    const auto fresh = component_.getState();
+    ASSERT_GT (fresh.size(), 31u);
+
+    const auto state = bytesOf (distinctChunk ("Lead.vdrnp"));
+    ASSERT_EQ (component_.setState (state.data(), state.size()), Steinberg::kResultOk);
+    const auto saved = component_.getState();
+    ASSERT_EQ (stateText (saved), stateText (state));
+    ASSERT_GT (saved.size(), state.size());
+    const Bytes juceSection (saved.begin() + (long) state.size() + 8, saved.end() - 23);
+
+    // A section JUCE never writes: a ValueTree claiming 2^31 - 1 children.
+    Bytes manyChildren (marker, marker + sizeof (marker));
+    manyChildren.insert (manyChildren.end(), { 0, 4, '\xff', '\xff', '\xff', 0x7f });
+
+    auto pastTheStart = saved;
+    std::memcpy (pastTheStart.data() + saved.size() - 23, "\xff\xff\xff\xff\xff\xff\xff\x0f", 8);
+
+    struct Case
+    {
+        const char* name;
+        Bytes chunk;
+        bool loads;
+    };
+
+    const Case cases[] = {
+        { "the component's own state", saved, true },
+        { "state, length 0x7fffffff, marker", withTail (state, 0x7fffffff), true },
+        { "state, length 2^64 - 1, marker", withTail (state, ~std::uint64_t{ 0 }), true },
+        { "own state, length past the chunk's start", pastTheStart, true },
+        { "length 1000 and marker alone (23 bytes)", withTail ({}, 1000), false },
+        { "marker alone", Bytes (marker, marker + sizeof (marker) - 1), false },
+        { "a section JUCE never writes", withSection (state, manyChildren), true },
+        { "a damaged tail behind JUCE's own", withTail (saved, 0x7fffffff), true },
+        { "JUCE's section behind a damaged tail", withSection (withTail (state, 1000), juceSection), true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_EQ (component_.setState (fresh.data(), fresh.size()), Steinberg::kResultOk);
+        component_.setState (c.chunk.data(), c.chunk.size());
+        EXPECT_EQ (stateText (component_.getState()), stateText (c.loads ? state : fresh));
+    }
+}
+
+// A chunk above the processor's cap changes nothing, whether the wrapper
+// refuses the stream or the processor the chunk; a stored path too long for
+// the platform reads as no path, and the rest of the state loads.
+TEST_F (Vst3State, OversizedChunksAndPathsAreRefused)
+{
+    const auto fresh = component_.getState();
+    auto padded = distinctChunk ("Lead.vdrnp");
+    padded.setSize ((size_t) KlavorDroviaAudioProcessor::maxStateChunkBytes + 1, true);
+
+    for (const auto& chunk : { bytesOf (padded), withSection (bytesOf (padded), {}) })
+    {
+        component_.setState (chunk.data(), chunk.size());
+        EXPECT_EQ (stateText (component_.getState()), stateText (fresh));
+    }
+
+    padded.setSize ((size_t) KlavorDroviaAudioProcessor::maxStateChunkBytes * 2, true);
+    EXPECT_EQ (component_.setState (padded.getData(), padded.getSize()), Steinberg::kResultFalse);
+    EXPECT_EQ (stateText (component_.getState()), stateText (fresh));
+
+    const auto longPath = bytesOf (distinctChunk ("a" + juce::String::repeatedString ("/.", 1000000)));
+    ASSERT_EQ (component_.setState (longPath.data(), longPath.size()), Steinberg::kResultOk);
+    EXPECT_EQ (stateText (component_.getState()), stateText (distinctChunk ({})));
+}

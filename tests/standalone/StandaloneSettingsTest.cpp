@@ -1,0 +1,134 @@
+#include "gui/StandaloneSettings.h"
+#include "tests/support/SmallStackThread.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <functional>
+
+// The standalone app's settings file, damaged or crafted, opened as the app
+// opens it when it starts; on a small stack, so that a parser recursing per
+// nesting level fails here as it does on any thread with less room.
+namespace
+{
+juce::String nested (int depth)
+{
+    return "<PROPERTIES>" + juce::String::repeatedString ("<VALUE>", depth) + "</PROPERTIES>";
+}
+
+class StandaloneSettings : public ::testing::Test
+{
+protected:
+    StandaloneSettings()
+    {
+        options_.applicationName = "Klavor Drovia";
+        options_.filenameSuffix = ".settings";
+        options_.folderName = folder_.getFile().getFullPathName();
+        folder_.getFile().createDirectory();
+    }
+
+    juce::File settingsFile() const { return options_.getDefaultFile(); }
+    juce::File asideFile() const { return juce::File (settingsFile().getFullPathName() + unreadableSettingsSuffix); }
+
+    std::unique_ptr<juce::PropertiesFile> open()
+    {
+        std::unique_ptr<juce::PropertiesFile> settings;
+        SmallStackThread thread;
+        thread.run ([&] { settings = openStandaloneSettings (options_); });
+        return settings;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce_;
+    juce::TemporaryFile folder_;
+    juce::PropertiesFile::Options options_;
+};
+} // namespace
+
+TEST_F (StandaloneSettings, RefusedFilesAreSetAsideAndTheAppStartsWithDefaults)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void (const juce::File&)> write;
+    };
+
+    const Case cases[] = {
+        { "nested 50,000 levels deep", [] (const juce::File& f) { f.replaceWithText (nested (50000)); } },
+        { "an entity bomb",
+          [] (const juce::File& f)
+          {
+              f.replaceWithText ("<!DOCTYPE p [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;\">]>"
+                                 "<PROPERTIES><VALUE name=\"x\" val=\"&b;\"/></PROPERTIES>");
+          } },
+        { "not UTF-8", [] (const juce::File& f) { f.replaceWithData ("<PROPERTIES>\xff\xfe</PROPERTIES>", 27); } },
+        { "above the size cap",
+          [] (const juce::File& f)
+          {
+              juce::FileOutputStream out (f);
+              out << "<PROPERTIES><VALUE name=\"x\" val=\"";
+              for (int i = 0; i < 17; ++i)
+                  out << juce::String::repeatedString ("a", 1024 * 1024);
+              out << "\"/></PROPERTIES>";
+          } },
+        { "a FIFO", [] (const juce::File& f) { ASSERT_EQ (mkfifo (f.getFullPathName().toRawUTF8(), 0600), 0); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        c.write (settingsFile());
+        const auto size = settingsFile().getSize();
+
+        const auto settings = open();
+        ASSERT_NE (settings, nullptr);
+        EXPECT_TRUE (settings->getAllProperties().size() == 0);
+        EXPECT_FALSE (settingsFile().exists());
+        ASSERT_TRUE (asideFile().exists());
+        EXPECT_EQ (asideFile().getSize(), size);
+
+        // The app writes its defaults back in place; the refused file stays aside.
+        settings->setValue ("x", 1);
+        ASSERT_TRUE (settings->saveIfNeeded());
+        EXPECT_TRUE (settingsFile().existsAsFile());
+        ASSERT_TRUE (asideFile().deleteFile());
+        ASSERT_TRUE (settingsFile().deleteFile());
+    }
+}
+
+// Files the app wrote are read as before; a second refused file does not
+// replace one set aside earlier.
+TEST_F (StandaloneSettings, ReadableFilesAreKeptAndEarlierRefusedOnesStay)
+{
+    {
+        juce::PropertiesFile written (options_);
+        written.setValue ("filterState", juce::String::repeatedString ("QUJD", 200000));
+        auto device = std::make_unique<juce::XmlElement> ("DEVICESETUP");
+        device->setAttribute ("deviceType", "ALSA");
+        written.setValue ("audioSetup", device.get());
+        ASSERT_TRUE (written.save());
+    }
+
+    auto settings = open();
+    ASSERT_NE (settings, nullptr);
+    EXPECT_EQ (settings->getValue ("filterState").length(), 800000);
+    EXPECT_FALSE (asideFile().exists());
+    settings.reset();
+
+    ASSERT_TRUE (asideFile().replaceWithText ("an earlier one"));
+    ASSERT_TRUE (settingsFile().replaceWithText (nested (40)));
+    settings = open();
+    EXPECT_EQ (asideFile().loadFileAsString(), "an earlier one");
+    EXPECT_FALSE (settingsFile().exists());
+    juce::StringArray setAside;
+    for (const auto& file : folder_.getFile().findChildFiles (juce::File::findFiles, false, "*.unreadable"))
+        setAside.add (file.loadFileAsString());
+    setAside.sort (false);
+    EXPECT_EQ (setAside.joinIntoString ("|"), nested (40) + "|an earlier one");
+
+    // An empty file is no damage.
+    settings.reset();
+    ASSERT_TRUE (settingsFile().replaceWithText ({}));
+    settings = open();
+    EXPECT_TRUE (settingsFile().exists());
+}

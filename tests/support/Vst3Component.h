@@ -1,0 +1,112 @@
+#pragma once
+
+#include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <public.sdk/source/common/memorystream.h>
+
+#include <dlfcn.h>
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <vector>
+
+// The audio component of the built VST3 binary, reached as a host reaches it:
+// the module's entry, its factory and IComponent, through the project's entry
+// wrapper and JUCE's client. The binary's location comes from the build.
+class Vst3Component
+{
+public:
+    Vst3Component()
+    {
+        module_ = dlopen (KLAVOR_VST3_BINARY_DIR "/Klavor Drovia.so", RTLD_NOW | RTLD_LOCAL);
+
+        if (module_ == nullptr)
+        {
+            error_ = dlerror();
+            return;
+        }
+
+        using Entry = bool (*) (void*);
+        using GetFactory = Steinberg::IPluginFactory* (*) ();
+        auto entry = reinterpret_cast<Entry> (dlsym (module_, "ModuleEntry"));
+        auto getFactory = reinterpret_cast<GetFactory> (dlsym (module_, "GetPluginFactory"));
+
+        if (entry == nullptr || getFactory == nullptr || !entry (module_))
+        {
+            error_ = "no VST3 entry points";
+            return;
+        }
+
+        entered_ = true;
+        auto* factory = getFactory();
+
+        for (Steinberg::int32 i = 0; factory != nullptr && i < factory->countClasses(); ++i)
+        {
+            Steinberg::PClassInfo info;
+
+            if (factory->getClassInfo (i, &info) == Steinberg::kResultOk
+                && std::strcmp (info.category, kVstAudioEffectClass) == 0)
+            {
+                void* made = nullptr;
+
+                if (factory->createInstance (info.cid, Steinberg::Vst::IComponent_iid, &made) == Steinberg::kResultOk)
+                    component_ = static_cast<Steinberg::Vst::IComponent*> (made);
+
+                break;
+            }
+        }
+
+        if (component_ == nullptr || component_->initialize (nullptr) != Steinberg::kResultOk)
+            error_ = "no audio component";
+    }
+
+    ~Vst3Component()
+    {
+        if (component_ != nullptr)
+        {
+            component_->terminate();
+            component_->release();
+        }
+
+        if (entered_)
+            if (auto exit = reinterpret_cast<bool (*)()> (dlsym (module_, "ModuleExit")))
+                exit();
+
+        // The module stays loaded: its JUCE may have left threads and callbacks behind.
+    }
+
+    Vst3Component (const Vst3Component&) = delete;
+    Vst3Component& operator= (const Vst3Component&) = delete;
+
+    bool isLoaded() const { return component_ != nullptr && error_.empty(); }
+    const std::string& getError() const { return error_; }
+
+    Steinberg::tresult setState (const void* data, std::size_t size)
+    {
+        auto* stream = new Steinberg::MemoryStream (const_cast<void*> (data), (Steinberg::TSize) size);
+        const auto result = component_->setState (stream);
+        stream->release();
+        return result;
+    }
+
+    // What the component saves: the processor's chunk, then JUCE's section.
+    std::vector<char> getState()
+    {
+        auto* stream = new Steinberg::MemoryStream();
+        std::vector<char> bytes;
+
+        if (component_->getState (stream) == Steinberg::kResultOk)
+            bytes.assign (stream->getData(), stream->getData() + stream->getSize());
+
+        stream->release();
+        return bytes;
+    }
+
+private:
+    void* module_ = nullptr;
+    bool entered_ = false;
+    Steinberg::Vst::IComponent* component_ = nullptr;
+    std::string error_;
+};
