@@ -13,8 +13,6 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
-std::string parameterUri (const std::string& id) { return std::string (KLAVOR_LV2_URI) + ":" + id; }
-
 // The plug-in's XML state inside what it saves through the state interface:
 // JUCE's base64 text of the binary XML chunk.
 std::unique_ptr<juce::XmlElement> decodeState (const std::map<std::string, std::pair<std::string, std::string>>& saved)
@@ -46,36 +44,11 @@ juce::String storedText (const juce::XmlElement& state, const juce::String& id)
     return {};
 }
 
-// The eleven parameters with their defaults as a host reads them, in plain units.
-const std::pair<const char*, float> defaultValues[] = {
-    { "KDRV_000000", 1.0f },   { "KDRV_000010", 0.5f },   { "KDRV_000100", 1.0f }, { "KDRV_000200", 0.784f },
-    { "KDRV_000300", 0.768f }, { "KDRV_000400", 0.568f }, { "KDRV_000500", 1.0f }, { "KDRV_000600", 0.236f },
-    { "KDRV_000700", 0.42f },  { "KDRV_000800", 1.0f },   { "KDRV_000810", 0.0f },
-};
-
-// The last value sent for each parameter, by ID.
-std::map<std::string, float> byParameter (const std::vector<std::pair<std::string, float>>& sets)
+// Sets control input ports by symbol, as a host does between blocks.
+void setControls (::Lv2Host::Instance& instance, const std::vector<std::pair<std::string, float>>& values)
 {
-    std::map<std::string, float> values;
-    const std::string prefix = parameterUri ("");
-    for (const auto& [uri, value] : sets)
-        if (uri.compare (0, prefix.size(), prefix) == 0)
-            values[uri.substr (prefix.size())] = value;
-    return values;
-}
-
-void expectValues (const std::map<std::string, float>& values, const std::map<std::string, float>& changed)
-{
-    EXPECT_EQ (values.size(), std::size (defaultValues));
-    for (const auto& [id, fallback] : defaultValues)
-    {
-        SCOPED_TRACE (id);
-        const auto it = changed.find (id);
-        const float expected = it != changed.end() ? it->second : fallback;
-        const auto found = values.find (id);
-        ASSERT_NE (found, values.end());
-        EXPECT_FLOAT_EQ (found->second, expected);
-    }
+    for (const auto& [symbol, value] : values)
+        instance.control (symbol) = value;
 }
 
 float testSample (int n, int channel)
@@ -93,8 +66,117 @@ protected:
 };
 } // namespace
 
-// A host builds a parameter's menu from its scale points and sends the value
-// of the point picked; the plug-in must then be at the choice of that label.
+// What a host reads of each parameter: an input control port named after it,
+// in parameter order after JUCE's own ports, whose symbol is the parameter's
+// ID, with its range and default in plain units and what kind of control it
+// is: Ardour shows a toggle as a switch and an enumeration as a list of its
+// scale points. None is a patch:writable property any more (Ardour 7 shows
+// those as 0 whatever the plug-in says).
+TEST_F (Lv2Host, ParametersAreControlPorts)
+{
+    enum class Kind
+    {
+        toggle,
+        choice,
+        knob
+    };
+
+    struct Port
+    {
+        const char* symbol;
+        const char* name;
+        Kind kind;
+        float defaultValue, maximum;
+        std::vector<std::string> labels;
+    };
+
+    const Port table[] = {
+        { "KDRV_000000", "onBypass", Kind::toggle, 1.0f, 1.0f, { "Off", "On" } },
+        { "KDRV_000010", "inputVol", Kind::knob, 0.5f, 1.0f, {} },
+        { "KDRV_000100", "boostOffOn", Kind::choice, 1.0f, 1.0f, { "Boost Off", "Boost On" } },
+        { "KDRV_000200", "boostLevel", Kind::knob, 0.784f, 1.0f, {} },
+        { "KDRV_000300", "edge", Kind::knob, 0.768f, 1.0f, {} },
+        { "KDRV_000400", "gain", Kind::knob, 0.568f, 1.0f, {} },
+        { "KDRV_000500", "low", Kind::knob, 1.0f, 1.0f, {} },
+        { "KDRV_000600", "high", Kind::knob, 0.236f, 1.0f, {} },
+        { "KDRV_000700", "level", Kind::knob, 0.42f, 1.0f, {} },
+        { "KDRV_000800", "dryWet", Kind::knob, 1.0f, 1.0f, {} },
+        { "KDRV_000810", "oversampling", Kind::choice, 0.0f, 3.0f, { "1 x", "2 x", "4 x", "8 x" } },
+    };
+
+    auto* world = world_.get();
+    const auto* plugin = world_.plugin();
+    const auto uri = [world] (const char* text) { return lilv_new_uri (world, text); };
+    auto* inputPort = uri (LV2_CORE__InputPort);
+    auto* controlPort = uri (LV2_CORE__ControlPort);
+    auto* toggled = uri (LV2_CORE__toggled);
+    auto* enumeration = uri (LV2_CORE__enumeration);
+    auto* integer = uri (LV2_CORE__integer);
+    // JUCE's own ports come first: two audio inputs and outputs, then five.
+    const uint32_t firstIndex = 9;
+
+    for (size_t i = 0; i < std::size (table); ++i)
+    {
+        const auto& expected = table[i];
+        SCOPED_TRACE (expected.symbol);
+        auto* symbol = lilv_new_string (world, expected.symbol);
+        const auto* port = lilv_plugin_get_port_by_symbol (plugin, symbol);
+        lilv_node_free (symbol);
+        ASSERT_NE (port, nullptr);
+
+        EXPECT_EQ (lilv_port_get_index (plugin, port), firstIndex + i);
+        EXPECT_TRUE (lilv_port_is_a (plugin, port, inputPort));
+        EXPECT_TRUE (lilv_port_is_a (plugin, port, controlPort));
+        auto* name = lilv_port_get_name (plugin, port);
+        EXPECT_STREQ (lilv_node_as_string (name), expected.name);
+        lilv_node_free (name);
+
+        LilvNode *defaultValue = nullptr, *minimum = nullptr, *maximum = nullptr;
+        lilv_port_get_range (plugin, port, &defaultValue, &minimum, &maximum);
+        ASSERT_NE (defaultValue, nullptr);
+        ASSERT_NE (minimum, nullptr);
+        ASSERT_NE (maximum, nullptr);
+        EXPECT_FLOAT_EQ (lilv_node_as_float (defaultValue), expected.defaultValue);
+        EXPECT_FLOAT_EQ (lilv_node_as_float (minimum), 0.0f);
+        EXPECT_FLOAT_EQ (lilv_node_as_float (maximum), expected.maximum);
+        // A knob's bounds are decimals, which lilv reads as floats, a list's are integers.
+        EXPECT_EQ (lilv_node_is_float (maximum), expected.kind == Kind::knob);
+        EXPECT_EQ (lilv_node_is_int (maximum), expected.kind != Kind::knob);
+        for (auto* node : { defaultValue, minimum, maximum })
+            lilv_node_free (node);
+
+        EXPECT_EQ (lilv_port_has_property (plugin, port, toggled), expected.kind == Kind::toggle);
+        EXPECT_EQ (lilv_port_has_property (plugin, port, enumeration), expected.kind == Kind::choice);
+        EXPECT_EQ (lilv_port_has_property (plugin, port, integer), expected.kind == Kind::choice);
+
+        // Scale points in order of their values, each the plain value of its choice.
+        std::vector<std::pair<float, std::string>> points;
+        auto* scalePoints = lilv_port_get_scale_points (plugin, port);
+        LILV_FOREACH (scale_points, p, scalePoints)
+        {
+            const auto* point = lilv_scale_points_get (scalePoints, p);
+            points.emplace_back (lilv_node_as_float (lilv_scale_point_get_value (point)),
+                                 lilv_node_as_string (lilv_scale_point_get_label (point)));
+        }
+        lilv_scale_points_free (scalePoints);
+        std::sort (points.begin(), points.end());
+        ASSERT_EQ (points.size(), expected.labels.size());
+        for (size_t k = 0; k < points.size(); ++k)
+        {
+            EXPECT_EQ (points[k].second, expected.labels[k]);
+            EXPECT_FLOAT_EQ (points[k].first, (float) k);
+        }
+    }
+
+    for (auto* node : { inputPort, controlPort, toggled, enumeration, integer })
+        lilv_node_free (node);
+
+    EXPECT_TRUE (world_.objects (world_.pluginUri(), LV2_PATCH__writable).empty());
+    EXPECT_TRUE (world_.objects (world_.pluginUri(), LV2_PATCH__readable).empty());
+}
+
+// A host builds a list from a port's scale points and sets the port to the
+// value of the point picked; the plug-in must then be at the choice of that label.
 TEST_F (Lv2Host, ScalePointsSelectTheChoiceTheyName)
 {
     struct Choices
@@ -111,57 +193,80 @@ TEST_F (Lv2Host, ScalePointsSelectTheChoiceTheyName)
     };
 
     ::Lv2Host::Instance instance (world_, sampleRate, blockSize);
-    int parametersWithPoints = 0;
+    const auto* plugin = world_.plugin();
+    int portsWithPoints = 0;
 
-    for (const auto& parameter : world_.objects (world_.pluginUri(), LV2_PATCH__writable))
+    for (uint32_t index = 0; index < lilv_plugin_get_num_ports (plugin); ++index)
     {
-        const auto points = world_.scalePoints (parameter);
-        if (points.empty())
+        const auto* port = lilv_plugin_get_port_by_index (plugin, index);
+        const std::string symbol = lilv_node_as_string (lilv_port_get_symbol (plugin, port));
+        auto* scalePoints = lilv_port_get_scale_points (plugin, port);
+        if (scalePoints == nullptr)
             continue;
 
-        ++parametersWithPoints;
-        const auto* choices = std::find_if (std::begin (table), std::end (table),
-                                            [&] (const Choices& c) { return parameter == parameterUri (c.id); });
-        ASSERT_NE (choices, std::end (table)) << parameter << " has scale points";
-        ASSERT_EQ (points.size(), choices->labels.size()) << parameter;
+        ++portsWithPoints;
+        const auto* choices =
+            std::find_if (std::begin (table), std::end (table), [&] (const Choices& c) { return symbol == c.id; });
+        ASSERT_NE (choices, std::end (table)) << symbol << " has scale points";
+        ASSERT_EQ (lilv_scale_points_size (scalePoints), choices->labels.size()) << symbol;
 
-        for (const auto& point : points)
+        LILV_FOREACH (scale_points, p, scalePoints)
         {
-            SCOPED_TRACE (parameter + " '" + point.label + "' = " + std::to_string (point.value));
-            const auto label = std::find (choices->labels.begin(), choices->labels.end(), point.label);
+            const auto* point = lilv_scale_points_get (scalePoints, p);
+            const std::string pointLabel = lilv_node_as_string (lilv_scale_point_get_label (point));
+            const float value = lilv_node_as_float (lilv_scale_point_get_value (point));
+            SCOPED_TRACE (symbol + " '" + pointLabel + "' = " + std::to_string (value));
+            const auto label = std::find (choices->labels.begin(), choices->labels.end(), pointLabel);
             ASSERT_NE (label, choices->labels.end());
 
-            instance.run (blockSize, { { parameter, point.value } });
+            instance.control (symbol) = value;
+            instance.run (blockSize);
             const auto state = decodeState (instance.saveState());
             ASSERT_NE (state, nullptr);
             EXPECT_EQ (storedText (*state, choices->id),
                        choices->storedTexts[(size_t) (label - choices->labels.begin())]);
         }
+        lilv_scale_points_free (scalePoints);
     }
 
-    EXPECT_EQ (parametersWithPoints, (int) std::size (table));
+    EXPECT_EQ (portsWithPoints, (int) std::size (table));
 }
 
-// A host learns every value from the plug-in: after instantiation and
-// activation, and after a state restore, all eleven come as patch:Set.
-TEST_F (Lv2Host, AnnouncesEveryValue)
+// The host's port values reach the parameters at the next block, and only a
+// port the host changes does: a state restored while the host's ports hold
+// other values (the host set them before restoring, or they went stale
+// while the plug-in changed program) is kept until the host moves a port.
+TEST_F (Lv2Host, PortValuesReachTheParametersButDoNotUndoARestore)
 {
     ::Lv2Host::Instance first (world_, sampleRate, blockSize);
-    expectValues (byParameter (first.run (blockSize)), {});
-    // Only once: later blocks send only changes.
-    EXPECT_TRUE (first.run (blockSize).empty());
-
-    first.reactivate();
-    expectValues (byParameter (first.run (blockSize)), {});
-
-    // The host changes two values; the state saved then carries them.
-    first.run (blockSize, { { parameterUri ("KDRV_000400"), 0.8f }, { parameterUri ("KDRV_000100"), 0.0f } });
+    setControls (first, { { "KDRV_000400", 0.8f }, { "KDRV_000100", 0.0f }, { "KDRV_000810", 2.0f } });
+    first.run (blockSize);
     const auto saved = first.saveState();
+    const auto state = decodeState (saved);
+    ASSERT_NE (state, nullptr);
+    EXPECT_EQ (storedText (*state, "KDRV_000400"), "0.80000");
+    EXPECT_EQ (storedText (*state, "KDRV_000100"), "0");
+    EXPECT_EQ (storedText (*state, "KDRV_000810"), "2");
 
+    // The host's ports say otherwise before the restore and its first block.
     ::Lv2Host::Instance second (world_, sampleRate, blockSize);
-    second.run (blockSize);
+    setControls (second, { { "KDRV_000400", 0.25f }, { "KDRV_000810", 1.0f } });
     ASSERT_EQ (second.restoreState (saved), LV2_STATE_SUCCESS);
-    expectValues (byParameter (second.run (blockSize)), { { "KDRV_000400", 0.8f }, { "KDRV_000100", 0.0f } });
+    for (int block = 0; block < 3; ++block)
+        second.run (blockSize);
+    auto restored = decodeState (second.saveState());
+    ASSERT_NE (restored, nullptr);
+    EXPECT_EQ (storedText (*restored, "KDRV_000400"), "0.80000");
+    EXPECT_EQ (storedText (*restored, "KDRV_000100"), "0");
+    EXPECT_EQ (storedText (*restored, "KDRV_000810"), "2");
+
+    // A port the host moves then rules; the others stay.
+    second.control ("KDRV_000400") = 0.3f;
+    second.run (blockSize);
+    restored = decodeState (second.saveState());
+    ASSERT_NE (restored, nullptr);
+    EXPECT_EQ (storedText (*restored, "KDRV_000400"), "0.30000");
+    EXPECT_EQ (storedText (*restored, "KDRV_000810"), "2");
 }
 
 // Hosts list plug-ins by their class.
@@ -183,7 +288,8 @@ TEST_F (Lv2Host, OfflineRendersRepeatWhateverCameBefore)
     const auto render = [&] (int playedBlocks, bool playedSignal)
     {
         ::Lv2Host::Instance instance (world_, sampleRate, blockSize);
-        instance.run (blockSize, { { parameterUri ("KDRV_000400"), 0.8f }, { parameterUri ("KDRV_000500"), 0.3f } });
+        setControls (instance, { { "KDRV_000400", 0.8f }, { "KDRV_000500", 0.3f } });
+        instance.run (blockSize);
 
         for (int block = 0; block < playedBlocks; ++block)
         {
@@ -199,9 +305,9 @@ TEST_F (Lv2Host, OfflineRendersRepeatWhateverCameBefore)
 
         // Automation of the knobs, levels and dry/wet during the render.
         const std::map<int, std::vector<std::pair<std::string, float>>> automation = {
-            { 10, { { parameterUri ("KDRV_000400"), 0.3f }, { parameterUri ("KDRV_000010"), 0.7f } } },
-            { 25, { { parameterUri ("KDRV_000700"), 0.7f }, { parameterUri ("KDRV_000300"), 0.2f } } },
-            { 40, { { parameterUri ("KDRV_000800"), 0.6f }, { parameterUri ("KDRV_000600"), 0.9f } } },
+            { 10, { { "KDRV_000400", 0.3f }, { "KDRV_000010", 0.7f } } },
+            { 25, { { "KDRV_000700", 0.7f }, { "KDRV_000300", 0.2f } } },
+            { 40, { { "KDRV_000800", 0.6f }, { "KDRV_000600", 0.9f } } },
         };
 
         for (int block = 0; block < renderBlocks; ++block)
@@ -209,9 +315,9 @@ TEST_F (Lv2Host, OfflineRendersRepeatWhateverCameBefore)
             for (int c = 0; c < instance.numAudioInputs(); ++c)
                 for (int i = 0; i < blockSize; ++i)
                     instance.audioInput (c)[i] = testSample (block * blockSize + i, c);
-            const auto changes = automation.find (block);
-            instance.run (blockSize,
-                          changes != automation.end() ? changes->second : std::vector<std::pair<std::string, float>>());
+            if (const auto changes = automation.find (block); changes != automation.end())
+                setControls (instance, changes->second);
+            instance.run (blockSize);
             for (int c = 0; c < instance.numAudioOutputs(); ++c)
                 output.insert (output.end(), instance.audioOutput (c), instance.audioOutput (c) + blockSize);
         }
