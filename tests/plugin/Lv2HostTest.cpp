@@ -2,11 +2,20 @@
 
 #include <juce_core/juce_core.h>
 
+#include <dlfcn.h>
+#include <lv2/instance-access/instance-access.h>
+#include <lv2/ui/ui.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
+
+// Last: Xlib's macros clash with names in the headers above.
+#include "tests/support/WindowManagerAtoms.h"
 
 namespace
 {
@@ -347,4 +356,204 @@ TEST_F (Lv2Host, OfflineRendersRepeatWhateverCameBefore)
             differing += again[i] != first[i] ? 1 : 0;
         EXPECT_EQ (differing, 0u);
     }
+}
+
+namespace
+{
+// The plug-in's UI as an LV2 host embeds it: the UI descriptor from the
+// bundle's binary, the running instance through instance-access, an X11
+// window of the host's as the parent, a write function that records what the
+// UI writes to which port, and idle calls as the host's UI loop makes them.
+class UiHost
+{
+public:
+    explicit UiHost (::Lv2Host::World& world, ::Lv2Host::Instance& instance)
+        : display_ (XOpenDisplay (nullptr))
+    {
+        if (display_ == nullptr)
+            throw std::runtime_error ("no X display");
+        parent_ = XCreateSimpleWindow (display_, DefaultRootWindow (display_), 0, 0, 700, 600, 0, 0, 0);
+        XMapWindow (display_, parent_);
+        XFlush (display_);
+
+        const auto* uis = lilv_plugin_get_uis (world.plugin());
+        const auto* ui = lilv_uis_get (uis, lilv_uis_begin (uis));
+        char* binary = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_binary_uri (ui)), nullptr);
+        library_ = dlopen (binary, RTLD_NOW | RTLD_LOCAL);
+        lilv_free (binary);
+        if (library_ == nullptr)
+            throw std::runtime_error ("the UI binary did not load");
+        const auto entry = reinterpret_cast<LV2UI_DescriptorFunction> (dlsym (library_, "lv2ui_descriptor"));
+        descriptor_ = entry != nullptr ? entry (0) : nullptr;
+        if (descriptor_ == nullptr)
+            throw std::runtime_error ("the binary has no UI descriptor");
+
+        featureList_ = { { LV2_URID__map, &instance.urids().mapFeature },
+                         { LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle (instance.get()) },
+                         { LV2_UI__parent, reinterpret_cast<void*> (parent_) },
+                         { LV2_UI__idleInterface, nullptr } };
+        for (auto& feature : featureList_)
+            features_.push_back (&feature);
+        features_.push_back (nullptr);
+
+        const std::string bundle = lilv_node_as_uri (lilv_ui_get_bundle_uri (ui));
+        handle_ = descriptor_->instantiate (
+            descriptor_, lilv_node_as_uri (world.pluginUri()), bundle.c_str(),
+            [] (LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t protocol, const void* data)
+            {
+                if (protocol == 0 && size == sizeof (float))
+                    static_cast<UiHost*> (controller)->writes_.emplace_back (port, *static_cast<const float*> (data));
+            },
+            this, &widget_, features_.data());
+        if (handle_ == nullptr)
+            throw std::runtime_error ("the UI did not instantiate");
+    }
+
+    ~UiHost()
+    {
+        if (handle_ != nullptr)
+            descriptor_->cleanup (handle_);
+        XDestroyWindow (display_, parent_);
+        XCloseDisplay (display_);
+    }
+
+    UiHost (const UiHost&) = delete;
+    UiHost& operator= (const UiHost&) = delete;
+
+    // A few of the host's idle calls; returns the port writes they made.
+    std::vector<std::pair<uint32_t, float>> idle()
+    {
+        const auto* idle =
+            static_cast<const LV2UI_Idle_Interface*> (descriptor_->extension_data (LV2_UI__idleInterface));
+        for (int i = 0; i < 5; ++i)
+            idle->idle (handle_);
+        return std::exchange (writes_, {});
+    }
+
+private:
+    Display* display_;
+    Window parent_{};
+    void* library_ = nullptr;
+    const LV2UI_Descriptor* descriptor_ = nullptr;
+    std::vector<LV2_Feature> featureList_;
+    std::vector<const LV2_Feature*> features_;
+    LV2UI_Widget widget_ = nullptr;
+    LV2UI_Handle handle_ = nullptr;
+    std::vector<std::pair<uint32_t, float>> writes_;
+};
+
+// A home of its own for the editor, which sets up the user's preset folder,
+// and the window manager's atoms before JUCE in the plug-in looks them up.
+class Lv2Ui : public Lv2Host
+{
+protected:
+    klavortest::WindowManagerAtoms atoms_;
+
+    void SetUp() override
+    {
+        char folder[] = "/tmp/klavor-lv2-ui-XXXXXX";
+        ASSERT_NE (mkdtemp (folder), nullptr);
+        home_ = folder;
+        if (const char* home = std::getenv ("HOME"))
+            previousHome_ = home;
+        setenv ("HOME", home_.c_str(), 1);
+    }
+
+    void TearDown() override
+    {
+        setenv ("HOME", previousHome_.c_str(), 1);
+        std::filesystem::remove_all (home_);
+    }
+
+    // The plug-in's state with the given host port values.
+    std::map<std::string, std::pair<std::string, std::string>>
+        stateWith (const std::vector<std::pair<std::string, float>>& values)
+    {
+        ::Lv2Host::Instance other (world_, sampleRate, blockSize);
+        setControls (other, values);
+        other.run (blockSize);
+        return other.saveState();
+    }
+
+    static juce::String stored (::Lv2Host::Instance& instance, const char* id)
+    {
+        const auto state = decodeState (instance.saveState());
+        return state != nullptr ? storedText (*state, id) : juce::String ("(no state)");
+    }
+
+    std::string home_, previousHome_;
+};
+} // namespace
+
+// What changed in the plug-in without the host (a state or program the
+// plug-in loaded, a knob of its editor) reaches the host through the ports:
+// the UI writes each such value, once, and nothing the host set itself.
+TEST_F (Lv2Ui, WritesTheHostWhatItDoesNotKnow)
+{
+    ::Lv2Host::Instance instance (world_, sampleRate, blockSize);
+    const auto gainPort = instance.portIndex ("KDRV_000400");
+    const auto oversamplingPort = instance.portIndex ("KDRV_000810");
+    instance.control ("KDRV_000700") = 0.6f; // the host's own change
+    instance.run (blockSize);
+
+    UiHost ui (world_, instance);
+    EXPECT_TRUE (ui.idle().empty());
+
+    ASSERT_EQ (instance.restoreState (
+                   stateWith ({ { "KDRV_000400", 0.3f }, { "KDRV_000700", 0.6f }, { "KDRV_000810", 3.0f } })),
+               LV2_STATE_SUCCESS);
+    const auto writes = ui.idle();
+    ASSERT_EQ (writes.size(), 2u);
+    EXPECT_EQ (writes[0].first, gainPort);
+    EXPECT_FLOAT_EQ (writes[0].second, 0.3f);
+    EXPECT_EQ (writes[1].first, oversamplingPort);
+    EXPECT_FLOAT_EQ (writes[1].second, 3.0f);
+
+    // The host takes the values into its ports: nothing more to write, nothing changes.
+    instance.control ("KDRV_000400") = 0.3f;
+    instance.control ("KDRV_000810") = 3.0f;
+    instance.run (blockSize);
+    EXPECT_TRUE (ui.idle().empty());
+    EXPECT_EQ (stored (instance, "KDRV_000400"), "0.30000");
+    EXPECT_EQ (stored (instance, "KDRV_000810"), "3");
+}
+
+// The host hands a UI write back to the plug-in a cycle or more later, when
+// the plug-in may have moved on: a stale value must not pull it back. And when
+// the host drops a write (its automation plays), its port rules again after
+// half a second of audio.
+TEST_F (Lv2Ui, PortEchoesOfTheUiDoNotPullThePluginBack)
+{
+    ::Lv2Host::Instance instance (world_, sampleRate, blockSize);
+    instance.run (blockSize);
+    UiHost ui (world_, instance);
+    ui.idle();
+
+    ASSERT_EQ (instance.restoreState (stateWith ({ { "KDRV_000400", 0.3f } })), LV2_STATE_SUCCESS);
+    const auto first = ui.idle();
+    ASSERT_EQ (instance.restoreState (stateWith ({ { "KDRV_000400", 0.4f } })), LV2_STATE_SUCCESS);
+    const auto second = ui.idle();
+    ASSERT_EQ (first.size(), 1u);
+    ASSERT_EQ (second.size(), 1u);
+
+    // The host's port follows the two writes, one block each.
+    instance.control ("KDRV_000400") = first[0].second;
+    instance.run (blockSize);
+    EXPECT_EQ (stored (instance, "KDRV_000400"), "0.40000");
+    instance.control ("KDRV_000400") = second[0].second;
+    instance.run (blockSize);
+    EXPECT_EQ (stored (instance, "KDRV_000400"), "0.40000");
+    EXPECT_TRUE (ui.idle().empty());
+
+    // A write the host never echoes: its automation moves the port instead.
+    ASSERT_EQ (instance.restoreState (stateWith ({ { "KDRV_000400", 0.5f } })), LV2_STATE_SUCCESS);
+    ASSERT_EQ (ui.idle().size(), 1u);
+    instance.control ("KDRV_000400") = 0.9f;
+    const int halfSecond = (int) (sampleRate / 2) / blockSize;
+    for (int block = 0; block < halfSecond - 1; ++block)
+        instance.run (blockSize);
+    EXPECT_EQ (stored (instance, "KDRV_000400"), "0.50000");
+    for (int block = 0; block < 3; ++block)
+        instance.run (blockSize);
+    EXPECT_EQ (stored (instance, "KDRV_000400"), "0.90000");
 }
