@@ -9,16 +9,25 @@
 //   port's, never from the patch:Set messages JUCE sends for its properties.
 // The host's handles are the wrappers' own; JUCE's are inside them, also for
 // the UI, which reaches the plug-in through instance-access.
+// - The UI's window tells the host how small and how large the editor can be:
+//   JUCE publishes only the window's current size, which hosts embedding it
+//   through suil (jalv, Ardour) take as its minimum, so the editor could grow
+//   but never shrink.
+
+// JUCE's X11 declarations, for the size hints of the UI's window.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 
 #include "plugin/Lv2ParameterPorts.h"
 #include "plugin/PluginProcessor.h"
 
+#include <X11/Xatom.h>
 #include <lv2/core/lv2.h>
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/options/options.h>
 #include <lv2/state/state.h>
 #include <lv2/ui/ui.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -150,9 +159,63 @@ struct Ui
     LV2UI_Write_Function write = nullptr;
     LV2UI_Controller controller = nullptr;
 
+    LV2UI_Widget widget = nullptr;
+    juce::Rectangle<int> hintedBounds;
+
+    // The editor's size limits as the window's size hints, again whenever
+    // they are gone or the editor's size changed: JUCE replaces them with the
+    // window's bounds alone each time it sets those.
+    void publishSizeLimits()
+    {
+        auto* editor = plugin->processor.getActiveEditor();
+        auto* constrainer = editor != nullptr ? editor->getConstrainer() : nullptr;
+        if (constrainer == nullptr || widget == nullptr)
+            return;
+
+        auto& x11 = *juce::X11Symbols::getInstance();
+        auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+        const auto window = (::Window) reinterpret_cast<juce::pointer_sized_uint> (widget);
+        const juce::XWindowSystemUtilities::ScopedXLock lock;
+
+        if (editor->getBounds() == hintedBounds && hasMinimumSizeHint (x11, display, window))
+            return;
+
+        hintedBounds = editor->getBounds();
+        const float scale = std::sqrt (std::abs (editor->getTransform().getDeterminant()));
+        const auto scaled = [scale] (int size) { return juce::roundToInt ((float) size * scale); };
+
+        XSizeHints hints{};
+        hints.flags = PMinSize | PMaxSize | PBaseSize;
+        hints.min_width = scaled (constrainer->getMinimumWidth());
+        hints.min_height = scaled (constrainer->getMinimumHeight());
+        hints.max_width = scaled (constrainer->getMaximumWidth());
+        hints.max_height = scaled (constrainer->getMaximumHeight());
+        hints.base_width = scaled (hintedBounds.getWidth());
+        hints.base_height = scaled (hintedBounds.getHeight());
+        x11.xSetWMNormalHints (display, window, &hints);
+        x11.xFlush (display);
+    }
+
+    static bool hasMinimumSizeHint (juce::X11Symbols& x11, ::Display* display, ::Window window)
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        x11.xGetWindowProperty (display, window, XA_WM_NORMAL_HINTS, 0, 1, False, XA_WM_SIZE_HINTS, &type, &format,
+                                &count, &remaining, &data);
+        const bool has =
+            data != nullptr && count >= 1 && format == 32 && (reinterpret_cast<const long*> (data)[0] & PMinSize) != 0;
+        if (data != nullptr)
+            x11.xFree (data);
+        return has;
+    }
+
     // Called by the host on its UI thread, many times a second.
     void idle()
     {
+        publishSizeLimits();
+
         plugin->ports.uiChanges (
             [this] (int index, float value)
             { write (controller, plugin->ports.firstPortIndex() + (uint32_t) index, sizeof (float), 0, &value); });
@@ -182,7 +245,10 @@ const LV2UI_Resize resizeInterface{
     [] (LV2UI_Feature_Handle handle, int width, int height)
     {
         // JUCE's interface holds no handle: the UI's is passed in.
-        return juceUiExtension<LV2UI_Resize> (LV2_UI__resize)->ui_resize (ui (handle).juce, width, height);
+        auto& u = ui (handle);
+        const int result = juceUiExtension<LV2UI_Resize> (LV2_UI__resize)->ui_resize (u.juce, width, height);
+        u.publishSizeLimits();
+        return result;
     }
 };
 
@@ -232,6 +298,8 @@ LV2UI_Descriptor makeUiDescriptor()
 
         // The host learns at the first idle what changed while no editor was open.
         result->plugin->ports.forgetUiWrites();
+        result->widget = *widget;
+        result->publishSizeLimits();
         return result.release();
     };
 

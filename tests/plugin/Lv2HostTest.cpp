@@ -17,6 +17,8 @@
 // Last: Xlib's macros clash with names in the headers above.
 #include "tests/support/WindowManagerAtoms.h"
 
+#include <X11/Xutil.h>
+
 namespace
 {
 constexpr double sampleRate = 48000.0;
@@ -420,6 +422,24 @@ public:
     UiHost (const UiHost&) = delete;
     UiHost& operator= (const UiHost&) = delete;
 
+    // The size hints of the UI's window, which an embedding host reads for
+    // the range of sizes it lets the user give it.
+    XSizeHints sizeHints() const
+    {
+        XSizeHints hints{};
+        long supplied = 0;
+        XSync (display_, False);
+        XGetWMNormalHints (display_, (Window) reinterpret_cast<uintptr_t> (widget_), &hints, &supplied);
+        return hints;
+    }
+
+    // The host resizes the UI's window through the UI's resize interface.
+    void resize (int width, int height)
+    {
+        const auto* resize = static_cast<const LV2UI_Resize*> (descriptor_->extension_data (LV2_UI__resize));
+        resize->ui_resize (handle_, width, height);
+    }
+
     // A few of the host's idle calls; returns the port writes they made.
     std::vector<std::pair<uint32_t, float>> idle()
     {
@@ -556,4 +576,29 @@ TEST_F (Lv2Ui, PortEchoesOfTheUiDoNotPullThePluginBack)
     for (int block = 0; block < 3; ++block)
         instance.run (blockSize);
     EXPECT_EQ (stored (instance, "KDRV_000400"), "0.90000");
+}
+
+// Hosts that embed the UI through suil (jalv, Ardour) let the user make the
+// window as small and as large as its size hints say, and no smaller than the
+// window's size when it has none: the editor then never shrank. The hints
+// carry the editor's limits, also after the window changed size.
+TEST_F (Lv2Ui, WindowTellsTheHostTheEditorsSizeLimits)
+{
+    ::Lv2Host::Instance instance (world_, sampleRate, blockSize);
+    UiHost ui (world_, instance);
+
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE (round);
+        ui.idle();
+        const auto hints = ui.sizeHints();
+        ASSERT_EQ (hints.flags & (PMinSize | PMaxSize), PMinSize | PMaxSize);
+        EXPECT_EQ (hints.min_width, 460);
+        EXPECT_EQ (hints.min_height, 375);
+        EXPECT_EQ (hints.max_width, 1300);
+        EXPECT_EQ (hints.max_height, 1060);
+
+        // The host gives the window a new size, as suil does.
+        ui.resize (919, 750);
+    }
 }
