@@ -151,6 +151,41 @@ LV2_Descriptor makeDescriptor()
 }
 
 //==============================================================================
+// The editor's limits and fixed ratio, with a new size that changes both
+// sides (the host's window, the editor's corner) fitted inside that size:
+// JUCE's constrainer keeps the ratio by changing the side chosen from the old
+// ratio, which can make the editor larger than the host's window, which then
+// shows it cut.
+class FitInsideConstrainer : public juce::ComponentBoundsConstrainer
+{
+public:
+    explicit FitInsideConstrainer (const juce::ComponentBoundsConstrainer& limits)
+    {
+        setSizeLimits (limits.getMinimumWidth(), limits.getMinimumHeight(), limits.getMaximumWidth(),
+                       limits.getMaximumHeight());
+        setFixedAspectRatio (limits.getFixedAspectRatio());
+    }
+
+    void checkBounds (juce::Rectangle<int>& bounds, const juce::Rectangle<int>& previous,
+                      const juce::Rectangle<int>& limits, bool top, bool left, bool bottom, bool right) override
+    {
+        const bool vertical = top || bottom, horizontal = left || right;
+        if (getFixedAspectRatio() > 0.0 && bounds.getHeight() > 0 && vertical == horizontal)
+        {
+            // Only the side that is too long for the ratio gives way, and the
+            // top left stays (JUCE's rule would centre the other side).
+            const bool tooWide = bounds.getWidth() > bounds.getHeight() * getFixedAspectRatio();
+            const auto origin = bounds.getPosition();
+            juce::ComponentBoundsConstrainer::checkBounds (bounds, previous, limits, false, false, tooWide, !tooWide);
+            bounds.setPosition (origin);
+            return;
+        }
+
+        juce::ComponentBoundsConstrainer::checkBounds (bounds, previous, limits, top, left, bottom, right);
+    }
+};
+
+//==============================================================================
 // The UI: JUCE's editor, with the parameters it changes written to their ports.
 struct Ui
 {
@@ -161,6 +196,7 @@ struct Ui
 
     LV2UI_Widget widget = nullptr;
     juce::Rectangle<int> hintedBounds;
+    std::unique_ptr<FitInsideConstrainer> fitInside; // outlives the editor, which JUCE's cleanup deletes
 
     // The editor's size limits as the window's size hints, again whenever
     // they are gone or the editor's size changed: JUCE replaces them with the
@@ -299,6 +335,12 @@ LV2UI_Descriptor makeUiDescriptor()
         // The host learns at the first idle what changed while no editor was open.
         result->plugin->ports.forgetUiWrites();
         result->widget = *widget;
+        if (auto* editor = result->plugin->processor.getActiveEditor();
+            editor != nullptr && editor->getConstrainer() != nullptr)
+        {
+            result->fitInside = std::make_unique<FitInsideConstrainer> (*editor->getConstrainer());
+            editor->setConstrainer (result->fitInside.get());
+        }
         result->publishSizeLimits();
         return result.release();
     };

@@ -602,3 +602,37 @@ TEST_F (Lv2Ui, WindowTellsTheHostTheEditorsSizeLimits)
         ui.resize (919, 750);
     }
 }
+
+// A size the host gives the window holds the editor whole: the largest size
+// at the editor's ratio inside it, within the editor's limits (JUCE's own rule
+// made the editor wider than a narrow window, which showed it cut).
+TEST_F (Lv2Ui, EditorFitsInsideTheSizeTheHostGives)
+{
+    struct Case
+    {
+        int width, height, editorWidth, editorHeight;
+    };
+
+    const Case cases[] = {
+        { 560, 486, 560, 457 },    // narrower than the ratio: the height gives way
+        { 1000, 600, 736, 600 },   // wider: the width gives way
+        { 300, 200, 460, 375 },    // below the smallest size
+        { 2000, 2000, 1300, 1060 } // beyond the largest
+    };
+
+    ::Lv2Host::Instance instance (world_, sampleRate, blockSize);
+    UiHost ui (world_, instance);
+    ui.idle();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.width) + " x " + std::to_string (c.height));
+        ui.resize (c.width, c.height);
+        ui.idle();
+        // The hints' base size is the editor's size.
+        const auto hints = ui.sizeHints();
+        ASSERT_NE (hints.flags & PBaseSize, 0);
+        EXPECT_EQ (hints.base_width, c.editorWidth);
+        EXPECT_EQ (hints.base_height, c.editorHeight);
+    }
+}
