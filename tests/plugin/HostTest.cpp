@@ -23,7 +23,7 @@ juce::String hostedParameterId (Format format, const juce::String& id)
 {
     if (format == Format::vst3)
         return juce::String ((juce::uint32) id.hashCode() & 0x7fffffffu); // JUCE's VST3 parameter IDs
-    return juce::String ("des:") + KLAVOR_LV2_URI + ":" + id;
+    return "sym:" + id; // JUCE's LV2 host names a control port by its symbol
 }
 
 // The plug-in's own parameters in their order, without the bypass a format adds.
@@ -188,10 +188,13 @@ TEST_P (Host, StateTravelsBetweenInstances)
     ASSERT_NE (first, nullptr);
     ASSERT_NE (second, nullptr);
 
-    applyKnobs (*first);
-    ownParameters (*first)[boostOffOnIndex]->setValueNotifyingHost (0.0f);
+    // Prepared first: JUCE's LV2 host makes a new instance there, which takes
+    // the values of the old one's ports, where values set since the last block
+    // have not arrived yet.
     first->prepareToPlay (sampleRate, blockSize);
     second->prepareToPlay (sampleRate, blockSize);
+    applyKnobs (*first);
+    ownParameters (*first)[boostOffOnIndex]->setValueNotifyingHost (0.0f);
     render (*first, 2); // the values reach the plug-in with the next block
     pumpMessages();
 
@@ -295,7 +298,11 @@ TEST_P (Host, ChoiceTextsBothWays)
         {
             const float value = (float) i / (float) last;
             EXPECT_EQ (parameter->getText (value, 100), c.texts[i]) << value;
-            EXPECT_NEAR (parameter->getValueForText (c.texts[i]), value, 1.0e-6f) << c.texts[i];
+            // The LV2 switch is a toggled port without a list (Ardour shows a
+            // list instead of a switch for an enumeration): JUCE's LV2 host
+            // reads such a port's text as a number.
+            const auto text = GetParam() == Format::lv2 && c.index == onBypassIndex ? juce::String (i) : c.texts[i];
+            EXPECT_NEAR (parameter->getValueForText (text), value, 1.0e-6f) << text;
         }
     }
 }
@@ -377,11 +384,12 @@ TEST_P (Host, ProgramsAndTheirNames)
         ASSERT_NE (state, nullptr);
         EXPECT_EQ (currentStoredText (*state, gainIndex), juce::String (gainIn (program), 5, false));
 
-        // JUCE's VST3 wrapper tells the host nothing of a program change the host made.
-        if (GetParam() == Format::lv2)
-        {
-            EXPECT_NEAR (gain->getValue(), gainIn (program), 1.0e-5f);
-        }
+        // Neither format's host learns the program's values without the
+        // editor: JUCE's VST3 wrapper tells the host nothing of a program change
+        // the host made, and an LV2 host holds its control ports' values itself
+        // (the plug-in's editor writes them when open). The block rendered
+        // after the change left the program's gain in place (checked above):
+        // the host's unchanged port did not undo it.
     }
 }
 

@@ -2,18 +2,27 @@
 
 #include <juce_core/juce_core.h>
 
+#include <dlfcn.h>
+#include <lv2/instance-access/instance-access.h>
+#include <lv2/ui/ui.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
+
+// Last: Xlib's macros clash with names in the headers above.
+#include "tests/support/WindowManagerAtoms.h"
+
+#include <X11/Xutil.h>
 
 namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
-
-std::string parameterUri (const std::string& id) { return std::string (KLAVOR_LV2_URI) + ":" + id; }
 
 // The plug-in's XML state inside what it saves through the state interface:
 // JUCE's base64 text of the binary XML chunk.
@@ -46,36 +55,11 @@ juce::String storedText (const juce::XmlElement& state, const juce::String& id)
     return {};
 }
 
-// The eleven parameters with their defaults as a host reads them, in plain units.
-const std::pair<const char*, float> defaultValues[] = {
-    { "KDRV_000000", 1.0f },   { "KDRV_000010", 0.5f },   { "KDRV_000100", 1.0f }, { "KDRV_000200", 0.784f },
-    { "KDRV_000300", 0.768f }, { "KDRV_000400", 0.568f }, { "KDRV_000500", 1.0f }, { "KDRV_000600", 0.236f },
-    { "KDRV_000700", 0.42f },  { "KDRV_000800", 1.0f },   { "KDRV_000810", 0.0f },
-};
-
-// The last value sent for each parameter, by ID.
-std::map<std::string, float> byParameter (const std::vector<std::pair<std::string, float>>& sets)
+// Sets control input ports by symbol, as a host does between blocks.
+void setControls (::Lv2Host::Instance& instance, const std::vector<std::pair<std::string, float>>& values)
 {
-    std::map<std::string, float> values;
-    const std::string prefix = parameterUri ("");
-    for (const auto& [uri, value] : sets)
-        if (uri.compare (0, prefix.size(), prefix) == 0)
-            values[uri.substr (prefix.size())] = value;
-    return values;
-}
-
-void expectValues (const std::map<std::string, float>& values, const std::map<std::string, float>& changed)
-{
-    EXPECT_EQ (values.size(), std::size (defaultValues));
-    for (const auto& [id, fallback] : defaultValues)
-    {
-        SCOPED_TRACE (id);
-        const auto it = changed.find (id);
-        const float expected = it != changed.end() ? it->second : fallback;
-        const auto found = values.find (id);
-        ASSERT_NE (found, values.end());
-        EXPECT_FLOAT_EQ (found->second, expected);
-    }
+    for (const auto& [symbol, value] : values)
+        instance.control (symbol) = value;
 }
 
 float testSample (int n, int channel)
@@ -93,8 +77,117 @@ protected:
 };
 } // namespace
 
-// A host builds a parameter's menu from its scale points and sends the value
-// of the point picked; the plug-in must then be at the choice of that label.
+// What a host reads of each parameter: an input control port named after it,
+// in parameter order after JUCE's own ports, whose symbol is the parameter's
+// ID, with its range and default in plain units and what kind of control it
+// is: Ardour shows a toggle as a switch and an enumeration as a list of its
+// scale points. None is a patch:writable property any more (Ardour 7 shows
+// those as 0 whatever the plug-in says).
+TEST_F (Lv2Host, ParametersAreControlPorts)
+{
+    enum class Kind
+    {
+        toggle,
+        choice,
+        knob
+    };
+
+    struct Port
+    {
+        const char* symbol;
+        const char* name;
+        Kind kind;
+        float defaultValue, maximum;
+        std::vector<std::string> labels;
+    };
+
+    const Port table[] = {
+        { "KDRV_000000", "onBypass", Kind::toggle, 1.0f, 1.0f, { "Off", "On" } },
+        { "KDRV_000010", "inputVol", Kind::knob, 0.5f, 1.0f, {} },
+        { "KDRV_000100", "boostOffOn", Kind::choice, 1.0f, 1.0f, { "Boost Off", "Boost On" } },
+        { "KDRV_000200", "boostLevel", Kind::knob, 0.784f, 1.0f, {} },
+        { "KDRV_000300", "edge", Kind::knob, 0.768f, 1.0f, {} },
+        { "KDRV_000400", "gain", Kind::knob, 0.568f, 1.0f, {} },
+        { "KDRV_000500", "low", Kind::knob, 1.0f, 1.0f, {} },
+        { "KDRV_000600", "high", Kind::knob, 0.236f, 1.0f, {} },
+        { "KDRV_000700", "level", Kind::knob, 0.42f, 1.0f, {} },
+        { "KDRV_000800", "dryWet", Kind::knob, 1.0f, 1.0f, {} },
+        { "KDRV_000810", "oversampling", Kind::choice, 0.0f, 3.0f, { "1 x", "2 x", "4 x", "8 x" } },
+    };
+
+    auto* world = world_.get();
+    const auto* plugin = world_.plugin();
+    const auto uri = [world] (const char* text) { return lilv_new_uri (world, text); };
+    auto* inputPort = uri (LV2_CORE__InputPort);
+    auto* controlPort = uri (LV2_CORE__ControlPort);
+    auto* toggled = uri (LV2_CORE__toggled);
+    auto* enumeration = uri (LV2_CORE__enumeration);
+    auto* integer = uri (LV2_CORE__integer);
+    // JUCE's own ports come first: two audio inputs and outputs, then five.
+    const uint32_t firstIndex = 9;
+
+    for (size_t i = 0; i < std::size (table); ++i)
+    {
+        const auto& expected = table[i];
+        SCOPED_TRACE (expected.symbol);
+        auto* symbol = lilv_new_string (world, expected.symbol);
+        const auto* port = lilv_plugin_get_port_by_symbol (plugin, symbol);
+        lilv_node_free (symbol);
+        ASSERT_NE (port, nullptr);
+
+        EXPECT_EQ (lilv_port_get_index (plugin, port), firstIndex + i);
+        EXPECT_TRUE (lilv_port_is_a (plugin, port, inputPort));
+        EXPECT_TRUE (lilv_port_is_a (plugin, port, controlPort));
+        auto* name = lilv_port_get_name (plugin, port);
+        EXPECT_STREQ (lilv_node_as_string (name), expected.name);
+        lilv_node_free (name);
+
+        LilvNode *defaultValue = nullptr, *minimum = nullptr, *maximum = nullptr;
+        lilv_port_get_range (plugin, port, &defaultValue, &minimum, &maximum);
+        ASSERT_NE (defaultValue, nullptr);
+        ASSERT_NE (minimum, nullptr);
+        ASSERT_NE (maximum, nullptr);
+        EXPECT_FLOAT_EQ (lilv_node_as_float (defaultValue), expected.defaultValue);
+        EXPECT_FLOAT_EQ (lilv_node_as_float (minimum), 0.0f);
+        EXPECT_FLOAT_EQ (lilv_node_as_float (maximum), expected.maximum);
+        // A knob's bounds are decimals, which lilv reads as floats, a list's are integers.
+        EXPECT_EQ (lilv_node_is_float (maximum), expected.kind == Kind::knob);
+        EXPECT_EQ (lilv_node_is_int (maximum), expected.kind != Kind::knob);
+        for (auto* node : { defaultValue, minimum, maximum })
+            lilv_node_free (node);
+
+        EXPECT_EQ (lilv_port_has_property (plugin, port, toggled), expected.kind == Kind::toggle);
+        EXPECT_EQ (lilv_port_has_property (plugin, port, enumeration), expected.kind == Kind::choice);
+        EXPECT_EQ (lilv_port_has_property (plugin, port, integer), expected.kind == Kind::choice);
+
+        // Scale points in order of their values, each the plain value of its choice.
+        std::vector<std::pair<float, std::string>> points;
+        auto* scalePoints = lilv_port_get_scale_points (plugin, port);
+        LILV_FOREACH (scale_points, p, scalePoints)
+        {
+            const auto* point = lilv_scale_points_get (scalePoints, p);
+            points.emplace_back (lilv_node_as_float (lilv_scale_point_get_value (point)),
+                                 lilv_node_as_string (lilv_scale_point_get_label (point)));
+        }
+        lilv_scale_points_free (scalePoints);
+        std::sort (points.begin(), points.end());
+        ASSERT_EQ (points.size(), expected.labels.size());
+        for (size_t k = 0; k < points.size(); ++k)
+        {
+            EXPECT_EQ (points[k].second, expected.labels[k]);
+            EXPECT_FLOAT_EQ (points[k].first, (float) k);
+        }
+    }
+
+    for (auto* node : { inputPort, controlPort, toggled, enumeration, integer })
+        lilv_node_free (node);
+
+    EXPECT_TRUE (world_.objects (world_.pluginUri(), LV2_PATCH__writable).empty());
+    EXPECT_TRUE (world_.objects (world_.pluginUri(), LV2_PATCH__readable).empty());
+}
+
+// A host builds a list from a port's scale points and sets the port to the
+// value of the point picked; the plug-in must then be at the choice of that label.
 TEST_F (Lv2Host, ScalePointsSelectTheChoiceTheyName)
 {
     struct Choices
@@ -111,57 +204,80 @@ TEST_F (Lv2Host, ScalePointsSelectTheChoiceTheyName)
     };
 
     ::Lv2Host::Instance instance (world_, sampleRate, blockSize);
-    int parametersWithPoints = 0;
+    const auto* plugin = world_.plugin();
+    int portsWithPoints = 0;
 
-    for (const auto& parameter : world_.objects (world_.pluginUri(), LV2_PATCH__writable))
+    for (uint32_t index = 0; index < lilv_plugin_get_num_ports (plugin); ++index)
     {
-        const auto points = world_.scalePoints (parameter);
-        if (points.empty())
+        const auto* port = lilv_plugin_get_port_by_index (plugin, index);
+        const std::string symbol = lilv_node_as_string (lilv_port_get_symbol (plugin, port));
+        auto* scalePoints = lilv_port_get_scale_points (plugin, port);
+        if (scalePoints == nullptr)
             continue;
 
-        ++parametersWithPoints;
-        const auto* choices = std::find_if (std::begin (table), std::end (table),
-                                            [&] (const Choices& c) { return parameter == parameterUri (c.id); });
-        ASSERT_NE (choices, std::end (table)) << parameter << " has scale points";
-        ASSERT_EQ (points.size(), choices->labels.size()) << parameter;
+        ++portsWithPoints;
+        const auto* choices =
+            std::find_if (std::begin (table), std::end (table), [&] (const Choices& c) { return symbol == c.id; });
+        ASSERT_NE (choices, std::end (table)) << symbol << " has scale points";
+        ASSERT_EQ (lilv_scale_points_size (scalePoints), choices->labels.size()) << symbol;
 
-        for (const auto& point : points)
+        LILV_FOREACH (scale_points, p, scalePoints)
         {
-            SCOPED_TRACE (parameter + " '" + point.label + "' = " + std::to_string (point.value));
-            const auto label = std::find (choices->labels.begin(), choices->labels.end(), point.label);
+            const auto* point = lilv_scale_points_get (scalePoints, p);
+            const std::string pointLabel = lilv_node_as_string (lilv_scale_point_get_label (point));
+            const float value = lilv_node_as_float (lilv_scale_point_get_value (point));
+            SCOPED_TRACE (symbol + " '" + pointLabel + "' = " + std::to_string (value));
+            const auto label = std::find (choices->labels.begin(), choices->labels.end(), pointLabel);
             ASSERT_NE (label, choices->labels.end());
 
-            instance.run (blockSize, { { parameter, point.value } });
+            instance.control (symbol) = value;
+            instance.run (blockSize);
             const auto state = decodeState (instance.saveState());
             ASSERT_NE (state, nullptr);
             EXPECT_EQ (storedText (*state, choices->id),
                        choices->storedTexts[(size_t) (label - choices->labels.begin())]);
         }
+        lilv_scale_points_free (scalePoints);
     }
 
-    EXPECT_EQ (parametersWithPoints, (int) std::size (table));
+    EXPECT_EQ (portsWithPoints, (int) std::size (table));
 }
 
-// A host learns every value from the plug-in: after instantiation and
-// activation, and after a state restore, all eleven come as patch:Set.
-TEST_F (Lv2Host, AnnouncesEveryValue)
+// The host's port values reach the parameters at the next block, and only a
+// port the host changes does: a state restored while the host's ports hold
+// other values (the host set them before restoring, or they went stale
+// while the plug-in changed program) is kept until the host moves a port.
+TEST_F (Lv2Host, PortValuesReachTheParametersButDoNotUndoARestore)
 {
     ::Lv2Host::Instance first (world_, sampleRate, blockSize);
-    expectValues (byParameter (first.run (blockSize)), {});
-    // Only once: later blocks send only changes.
-    EXPECT_TRUE (first.run (blockSize).empty());
-
-    first.reactivate();
-    expectValues (byParameter (first.run (blockSize)), {});
-
-    // The host changes two values; the state saved then carries them.
-    first.run (blockSize, { { parameterUri ("KDRV_000400"), 0.8f }, { parameterUri ("KDRV_000100"), 0.0f } });
+    setControls (first, { { "KDRV_000400", 0.8f }, { "KDRV_000100", 0.0f }, { "KDRV_000810", 2.0f } });
+    first.run (blockSize);
     const auto saved = first.saveState();
+    const auto state = decodeState (saved);
+    ASSERT_NE (state, nullptr);
+    EXPECT_EQ (storedText (*state, "KDRV_000400"), "0.80000");
+    EXPECT_EQ (storedText (*state, "KDRV_000100"), "0");
+    EXPECT_EQ (storedText (*state, "KDRV_000810"), "2");
 
+    // The host's ports say otherwise before the restore and its first block.
     ::Lv2Host::Instance second (world_, sampleRate, blockSize);
-    second.run (blockSize);
+    setControls (second, { { "KDRV_000400", 0.25f }, { "KDRV_000810", 1.0f } });
     ASSERT_EQ (second.restoreState (saved), LV2_STATE_SUCCESS);
-    expectValues (byParameter (second.run (blockSize)), { { "KDRV_000400", 0.8f }, { "KDRV_000100", 0.0f } });
+    for (int block = 0; block < 3; ++block)
+        second.run (blockSize);
+    auto restored = decodeState (second.saveState());
+    ASSERT_NE (restored, nullptr);
+    EXPECT_EQ (storedText (*restored, "KDRV_000400"), "0.80000");
+    EXPECT_EQ (storedText (*restored, "KDRV_000100"), "0");
+    EXPECT_EQ (storedText (*restored, "KDRV_000810"), "2");
+
+    // A port the host moves then rules; the others stay.
+    second.control ("KDRV_000400") = 0.3f;
+    second.run (blockSize);
+    restored = decodeState (second.saveState());
+    ASSERT_NE (restored, nullptr);
+    EXPECT_EQ (storedText (*restored, "KDRV_000400"), "0.30000");
+    EXPECT_EQ (storedText (*restored, "KDRV_000810"), "2");
 }
 
 // Hosts list plug-ins by their class.
@@ -183,7 +299,8 @@ TEST_F (Lv2Host, OfflineRendersRepeatWhateverCameBefore)
     const auto render = [&] (int playedBlocks, bool playedSignal)
     {
         ::Lv2Host::Instance instance (world_, sampleRate, blockSize);
-        instance.run (blockSize, { { parameterUri ("KDRV_000400"), 0.8f }, { parameterUri ("KDRV_000500"), 0.3f } });
+        setControls (instance, { { "KDRV_000400", 0.8f }, { "KDRV_000500", 0.3f } });
+        instance.run (blockSize);
 
         for (int block = 0; block < playedBlocks; ++block)
         {
@@ -199,9 +316,9 @@ TEST_F (Lv2Host, OfflineRendersRepeatWhateverCameBefore)
 
         // Automation of the knobs, levels and dry/wet during the render.
         const std::map<int, std::vector<std::pair<std::string, float>>> automation = {
-            { 10, { { parameterUri ("KDRV_000400"), 0.3f }, { parameterUri ("KDRV_000010"), 0.7f } } },
-            { 25, { { parameterUri ("KDRV_000700"), 0.7f }, { parameterUri ("KDRV_000300"), 0.2f } } },
-            { 40, { { parameterUri ("KDRV_000800"), 0.6f }, { parameterUri ("KDRV_000600"), 0.9f } } },
+            { 10, { { "KDRV_000400", 0.3f }, { "KDRV_000010", 0.7f } } },
+            { 25, { { "KDRV_000700", 0.7f }, { "KDRV_000300", 0.2f } } },
+            { 40, { { "KDRV_000800", 0.6f }, { "KDRV_000600", 0.9f } } },
         };
 
         for (int block = 0; block < renderBlocks; ++block)
@@ -209,9 +326,9 @@ TEST_F (Lv2Host, OfflineRendersRepeatWhateverCameBefore)
             for (int c = 0; c < instance.numAudioInputs(); ++c)
                 for (int i = 0; i < blockSize; ++i)
                     instance.audioInput (c)[i] = testSample (block * blockSize + i, c);
-            const auto changes = automation.find (block);
-            instance.run (blockSize,
-                          changes != automation.end() ? changes->second : std::vector<std::pair<std::string, float>>());
+            if (const auto changes = automation.find (block); changes != automation.end())
+                setControls (instance, changes->second);
+            instance.run (blockSize);
             for (int c = 0; c < instance.numAudioOutputs(); ++c)
                 output.insert (output.end(), instance.audioOutput (c), instance.audioOutput (c) + blockSize);
         }
@@ -240,5 +357,282 @@ TEST_F (Lv2Host, OfflineRendersRepeatWhateverCameBefore)
         for (size_t i = 0; i < first.size(); ++i)
             differing += again[i] != first[i] ? 1 : 0;
         EXPECT_EQ (differing, 0u);
+    }
+}
+
+namespace
+{
+// The plug-in's UI as an LV2 host embeds it: the UI descriptor from the
+// bundle's binary, the running instance through instance-access, an X11
+// window of the host's as the parent, a write function that records what the
+// UI writes to which port, and idle calls as the host's UI loop makes them.
+class UiHost
+{
+public:
+    explicit UiHost (::Lv2Host::World& world, ::Lv2Host::Instance& instance)
+        : display_ (XOpenDisplay (nullptr))
+    {
+        if (display_ == nullptr)
+            throw std::runtime_error ("no X display");
+        parent_ = XCreateSimpleWindow (display_, DefaultRootWindow (display_), 0, 0, 700, 600, 0, 0, 0);
+        XMapWindow (display_, parent_);
+        XFlush (display_);
+
+        const auto* uis = lilv_plugin_get_uis (world.plugin());
+        const auto* ui = lilv_uis_get (uis, lilv_uis_begin (uis));
+        char* binary = lilv_file_uri_parse (lilv_node_as_uri (lilv_ui_get_binary_uri (ui)), nullptr);
+        library_ = dlopen (binary, RTLD_NOW | RTLD_LOCAL);
+        lilv_free (binary);
+        if (library_ == nullptr)
+            throw std::runtime_error ("the UI binary did not load");
+        const auto entry = reinterpret_cast<LV2UI_DescriptorFunction> (dlsym (library_, "lv2ui_descriptor"));
+        descriptor_ = entry != nullptr ? entry (0) : nullptr;
+        if (descriptor_ == nullptr)
+            throw std::runtime_error ("the binary has no UI descriptor");
+
+        featureList_ = { { LV2_URID__map, &instance.urids().mapFeature },
+                         { LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle (instance.get()) },
+                         { LV2_UI__parent, reinterpret_cast<void*> (parent_) },
+                         { LV2_UI__idleInterface, nullptr } };
+        for (auto& feature : featureList_)
+            features_.push_back (&feature);
+        features_.push_back (nullptr);
+
+        const std::string bundle = lilv_node_as_uri (lilv_ui_get_bundle_uri (ui));
+        handle_ = descriptor_->instantiate (
+            descriptor_, lilv_node_as_uri (world.pluginUri()), bundle.c_str(),
+            [] (LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t protocol, const void* data)
+            {
+                if (protocol == 0 && size == sizeof (float))
+                    static_cast<UiHost*> (controller)->writes_.emplace_back (port, *static_cast<const float*> (data));
+            },
+            this, &widget_, features_.data());
+        if (handle_ == nullptr)
+            throw std::runtime_error ("the UI did not instantiate");
+    }
+
+    ~UiHost()
+    {
+        if (handle_ != nullptr)
+            descriptor_->cleanup (handle_);
+        XDestroyWindow (display_, parent_);
+        XCloseDisplay (display_);
+    }
+
+    UiHost (const UiHost&) = delete;
+    UiHost& operator= (const UiHost&) = delete;
+
+    // The size hints of the UI's window, which an embedding host reads for
+    // the range of sizes it lets the user give it.
+    XSizeHints sizeHints() const
+    {
+        XSizeHints hints{};
+        long supplied = 0;
+        XSync (display_, False);
+        XGetWMNormalHints (display_, (Window) reinterpret_cast<uintptr_t> (widget_), &hints, &supplied);
+        return hints;
+    }
+
+    // The host resizes the UI's window through the UI's resize interface.
+    void resize (int width, int height)
+    {
+        const auto* resize = static_cast<const LV2UI_Resize*> (descriptor_->extension_data (LV2_UI__resize));
+        resize->ui_resize (handle_, width, height);
+    }
+
+    // A few of the host's idle calls; returns the port writes they made.
+    std::vector<std::pair<uint32_t, float>> idle()
+    {
+        const auto* idle =
+            static_cast<const LV2UI_Idle_Interface*> (descriptor_->extension_data (LV2_UI__idleInterface));
+        for (int i = 0; i < 5; ++i)
+            idle->idle (handle_);
+        return std::exchange (writes_, {});
+    }
+
+private:
+    Display* display_;
+    Window parent_{};
+    void* library_ = nullptr;
+    const LV2UI_Descriptor* descriptor_ = nullptr;
+    std::vector<LV2_Feature> featureList_;
+    std::vector<const LV2_Feature*> features_;
+    LV2UI_Widget widget_ = nullptr;
+    LV2UI_Handle handle_ = nullptr;
+    std::vector<std::pair<uint32_t, float>> writes_;
+};
+
+// A home of its own for the editor, which sets up the user's preset folder,
+// and the window manager's atoms before JUCE in the plug-in looks them up.
+class Lv2Ui : public Lv2Host
+{
+protected:
+    klavortest::WindowManagerAtoms atoms_;
+
+    void SetUp() override
+    {
+        char folder[] = "/tmp/klavor-lv2-ui-XXXXXX";
+        ASSERT_NE (mkdtemp (folder), nullptr);
+        home_ = folder;
+        if (const char* home = std::getenv ("HOME"))
+            previousHome_ = home;
+        setenv ("HOME", home_.c_str(), 1);
+    }
+
+    void TearDown() override
+    {
+        setenv ("HOME", previousHome_.c_str(), 1);
+        std::filesystem::remove_all (home_);
+    }
+
+    // The plug-in's state with the given host port values.
+    std::map<std::string, std::pair<std::string, std::string>>
+        stateWith (const std::vector<std::pair<std::string, float>>& values)
+    {
+        ::Lv2Host::Instance other (world_, sampleRate, blockSize);
+        setControls (other, values);
+        other.run (blockSize);
+        return other.saveState();
+    }
+
+    static juce::String stored (::Lv2Host::Instance& instance, const char* id)
+    {
+        const auto state = decodeState (instance.saveState());
+        return state != nullptr ? storedText (*state, id) : juce::String ("(no state)");
+    }
+
+    std::string home_, previousHome_;
+};
+} // namespace
+
+// What changed in the plug-in without the host (a state or program the
+// plug-in loaded, a knob of its editor) reaches the host through the ports:
+// the UI writes each such value, once, and nothing the host set itself.
+TEST_F (Lv2Ui, WritesTheHostWhatItDoesNotKnow)
+{
+    ::Lv2Host::Instance instance (world_, sampleRate, blockSize);
+    const auto gainPort = instance.portIndex ("KDRV_000400");
+    const auto oversamplingPort = instance.portIndex ("KDRV_000810");
+    instance.control ("KDRV_000700") = 0.6f; // the host's own change
+    instance.run (blockSize);
+
+    UiHost ui (world_, instance);
+    EXPECT_TRUE (ui.idle().empty());
+
+    ASSERT_EQ (instance.restoreState (
+                   stateWith ({ { "KDRV_000400", 0.3f }, { "KDRV_000700", 0.6f }, { "KDRV_000810", 3.0f } })),
+               LV2_STATE_SUCCESS);
+    const auto writes = ui.idle();
+    ASSERT_EQ (writes.size(), 2u);
+    EXPECT_EQ (writes[0].first, gainPort);
+    EXPECT_FLOAT_EQ (writes[0].second, 0.3f);
+    EXPECT_EQ (writes[1].first, oversamplingPort);
+    EXPECT_FLOAT_EQ (writes[1].second, 3.0f);
+
+    // The host takes the values into its ports: nothing more to write, nothing changes.
+    instance.control ("KDRV_000400") = 0.3f;
+    instance.control ("KDRV_000810") = 3.0f;
+    instance.run (blockSize);
+    EXPECT_TRUE (ui.idle().empty());
+    EXPECT_EQ (stored (instance, "KDRV_000400"), "0.30000");
+    EXPECT_EQ (stored (instance, "KDRV_000810"), "3");
+}
+
+// The host hands a UI write back to the plug-in a cycle or more later, when
+// the plug-in may have moved on: a stale value must not pull it back. And when
+// the host drops a write (its automation plays), its port rules again after
+// half a second of audio.
+TEST_F (Lv2Ui, PortEchoesOfTheUiDoNotPullThePluginBack)
+{
+    ::Lv2Host::Instance instance (world_, sampleRate, blockSize);
+    instance.run (blockSize);
+    UiHost ui (world_, instance);
+    ui.idle();
+
+    ASSERT_EQ (instance.restoreState (stateWith ({ { "KDRV_000400", 0.3f } })), LV2_STATE_SUCCESS);
+    const auto first = ui.idle();
+    ASSERT_EQ (instance.restoreState (stateWith ({ { "KDRV_000400", 0.4f } })), LV2_STATE_SUCCESS);
+    const auto second = ui.idle();
+    ASSERT_EQ (first.size(), 1u);
+    ASSERT_EQ (second.size(), 1u);
+
+    // The host's port follows the two writes, one block each.
+    instance.control ("KDRV_000400") = first[0].second;
+    instance.run (blockSize);
+    EXPECT_EQ (stored (instance, "KDRV_000400"), "0.40000");
+    instance.control ("KDRV_000400") = second[0].second;
+    instance.run (blockSize);
+    EXPECT_EQ (stored (instance, "KDRV_000400"), "0.40000");
+    EXPECT_TRUE (ui.idle().empty());
+
+    // A write the host never echoes: its automation moves the port instead.
+    ASSERT_EQ (instance.restoreState (stateWith ({ { "KDRV_000400", 0.5f } })), LV2_STATE_SUCCESS);
+    ASSERT_EQ (ui.idle().size(), 1u);
+    instance.control ("KDRV_000400") = 0.9f;
+    const int halfSecond = (int) (sampleRate / 2) / blockSize;
+    for (int block = 0; block < halfSecond - 1; ++block)
+        instance.run (blockSize);
+    EXPECT_EQ (stored (instance, "KDRV_000400"), "0.50000");
+    for (int block = 0; block < 3; ++block)
+        instance.run (blockSize);
+    EXPECT_EQ (stored (instance, "KDRV_000400"), "0.90000");
+}
+
+// Hosts that embed the UI through suil (jalv, Ardour) let the user make the
+// window as small and as large as its size hints say, and no smaller than the
+// window's size when it has none: the editor then never shrank. The hints
+// carry the editor's limits, also after the window changed size.
+TEST_F (Lv2Ui, WindowTellsTheHostTheEditorsSizeLimits)
+{
+    ::Lv2Host::Instance instance (world_, sampleRate, blockSize);
+    UiHost ui (world_, instance);
+
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE (round);
+        ui.idle();
+        const auto hints = ui.sizeHints();
+        ASSERT_EQ (hints.flags & (PMinSize | PMaxSize), PMinSize | PMaxSize);
+        EXPECT_EQ (hints.min_width, 460);
+        EXPECT_EQ (hints.min_height, 375);
+        EXPECT_EQ (hints.max_width, 1300);
+        EXPECT_EQ (hints.max_height, 1060);
+
+        // The host gives the window a new size, as suil does.
+        ui.resize (919, 750);
+    }
+}
+
+// A size the host gives the window holds the editor whole: the largest size
+// at the editor's ratio inside it, within the editor's limits (JUCE's own rule
+// made the editor wider than a narrow window, which showed it cut).
+TEST_F (Lv2Ui, EditorFitsInsideTheSizeTheHostGives)
+{
+    struct Case
+    {
+        int width, height, editorWidth, editorHeight;
+    };
+
+    const Case cases[] = {
+        { 560, 486, 560, 457 },    // narrower than the ratio: the height gives way
+        { 1000, 600, 736, 600 },   // wider: the width gives way
+        { 300, 200, 460, 375 },    // below the smallest size
+        { 2000, 2000, 1300, 1060 } // beyond the largest
+    };
+
+    ::Lv2Host::Instance instance (world_, sampleRate, blockSize);
+    UiHost ui (world_, instance);
+    ui.idle();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.width) + " x " + std::to_string (c.height));
+        ui.resize (c.width, c.height);
+        ui.idle();
+        // The hints' base size is the editor's size.
+        const auto hints = ui.sizeHints();
+        ASSERT_NE (hints.flags & PBaseSize, 0);
+        EXPECT_EQ (hints.base_width, c.editorWidth);
+        EXPECT_EQ (hints.base_height, c.editorHeight);
     }
 }

@@ -20,9 +20,10 @@
 #include <vector>
 
 // A small LV2 host on lilv, as Linux hosts load the plug-in: it reads the
-// built bundle's Turtle, instantiates the binary, connects every port, runs
-// blocks with patch:Set messages in and reads the ones the plug-in sends out,
-// and saves and restores state through the plug-in's state interface.
+// built bundle's Turtle, instantiates the binary, connects every port (control
+// inputs at their defaults), runs blocks with control values and patch:Set
+// messages in and reads the ones the plug-in sends out, and saves and
+// restores state through the plug-in's state interface.
 namespace Lv2Host
 {
 // Strings as URIDs, as a host maps them for its plug-ins.
@@ -186,6 +187,21 @@ public:
     const float* audioOutput (int index) const { return audioOutputs_[(size_t) index]->data(); }
 
     void setFreeWheeling (bool on) { freeWheeling_ = on ? 1.0f : 0.0f; }
+
+    // The value of a control input port, by symbol, as the host holds it; a
+    // host sets it between blocks. Throws for a symbol the plug-in lacks.
+    float& control (const std::string& symbol) { return controls_[portIndex (symbol)]; }
+    LilvInstance* get() const { return instance_; }
+
+    uint32_t portIndex (const std::string& symbol) const
+    {
+        auto* node = lilv_new_string (world_.get(), symbol.c_str());
+        const auto* port = lilv_plugin_get_port_by_symbol (world_.plugin(), node);
+        lilv_node_free (node);
+        if (port == nullptr)
+            throw std::runtime_error ("the plug-in has no port " + symbol);
+        return lilv_port_get_index (world_.plugin(), port);
+    }
 
     void reactivate()
     {

@@ -1,0 +1,65 @@
+# The LV2 bundle's Turtle checked by the LV2 community's tools, each when it
+# is installed (the test is skipped when neither is):
+# - sord_validate (package sordi) with the LV2 schemas: no error but the one
+#   the schemas make themselves: doap:maintainer and doap:release have the
+#   domain doap:Project, and lv2:Plugin is not declared one, though LV2 asks
+#   plug-ins to name their maintainer and release with them;
+# - lv2lint (not packaged in Debian; built from its release): no FAIL. Its UI
+#   checks open the editor, so it runs on a virtual display.
+# cmake -DBUNDLE=<bundle folder> -DURI=<plug-in URI> -DSCHEMAS=<folder of the *.lv2 schemas> -P CheckLv2Bundle.cmake
+find_program(SORD_VALIDATE sord_validate)
+find_program(LV2LINT lv2lint)
+if(NOT SORD_VALIDATE AND NOT LV2LINT)
+    message("SKIPPED: neither sord_validate (package sordi) nor lv2lint is installed")
+    return()
+endif()
+
+file(GLOB bundle_files "${BUNDLE}/*.ttl")
+
+if(SORD_VALIDATE)
+    # The specifications' bundles only, not plug-ins installed beside them.
+    file(GLOB manifests "${SCHEMAS}/*.lv2/manifest.ttl")
+    set(schema_files "")
+    foreach(manifest IN LISTS manifests)
+        file(READ "${manifest}" text)
+        if(text MATCHES "lv2:Specification|owl:Ontology")
+            get_filename_component(folder "${manifest}" DIRECTORY)
+            file(GLOB files "${folder}/*.ttl")
+            list(APPEND schema_files ${files})
+        endif()
+    endforeach()
+    if(NOT schema_files)
+        message(FATAL_ERROR "no LV2 schemas in ${SCHEMAS} (package lv2-dev)")
+    endif()
+    execute_process(COMMAND "${SORD_VALIDATE}" ${schema_files} ${bundle_files}
+        OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    message("sord_validate:\n${output}")
+    # One error of four lines each: "error: <what>", subject, predicate, object.
+    string(REGEX MATCHALL "error: [^\n]*\n[^\n]*\n[^\n]*\n" errors "${output}")
+    set(unexpected "")
+    foreach(error IN LISTS errors)
+        if(NOT error MATCHES "^error: Subject not in domain <http://usefulinc.com/ns/doap#Project>\n[^\n]*\n *http://usefulinc.com/ns/doap#(maintainer|release)\n")
+            string(APPEND unexpected "${error}")
+        endif()
+    endforeach()
+    if(NOT output MATCHES "Found [0-9]+ errors")
+        message(FATAL_ERROR "sord_validate gave no summary")
+    endif()
+    if(unexpected)
+        message(FATAL_ERROR "sord_validate found faults in the bundle:\n${unexpected}")
+    endif()
+else()
+    message("sord_validate is not installed (package sordi): not run")
+endif()
+
+if(LV2LINT)
+    find_program(XVFB_RUN xvfb-run REQUIRED)
+    execute_process(COMMAND "${XVFB_RUN}" -a "${LV2LINT}" -I "${BUNDLE}/" "${URI}"
+        OUTPUT_VARIABLE output ERROR_VARIABLE output RESULT_VARIABLE result)
+    message("lv2lint:\n${output}")
+    if(output MATCHES "\\[FAIL\\]" OR NOT output MATCHES "${URI}")
+        message(FATAL_ERROR "lv2lint failed the bundle (${result})")
+    endif()
+else()
+    message("lv2lint is not installed: not run")
+endif()
