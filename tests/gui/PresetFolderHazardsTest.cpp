@@ -1,0 +1,166 @@
+// What a user's folders can hold besides presets: named pipes, links to large
+// trees, folders nobody may read. None of it may stall the message thread or
+// be taken for success.
+
+#include "tests/gui/PresetEditorFixture.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace
+{
+using klavortest::PresetEditorTest;
+using klavortest::writeFile;
+
+// Named pipes for a test. Should a reader block on one, a watchdog opens it
+// for writing after a deadline and closes it again, so the reader sees the end
+// of the file and the test fails instead of hanging.
+class Pipes
+{
+public:
+    ~Pipes()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex_);
+            done_ = true;
+        }
+        wake_.notify_all();
+
+        if (watchdog_.joinable())
+            watchdog_.join();
+    }
+
+    void make (const juce::File& file)
+    {
+        file.getParentDirectory().createDirectory();
+        ASSERT_EQ (::mkfifo (file.getFullPathName().toRawUTF8(), 0644), 0) << file.getFullPathName();
+        paths_.push_back (file.getFullPathName().toStdString());
+    }
+
+    void arm()
+    {
+        watchdog_ = std::thread (
+            [this]
+            {
+                std::unique_lock<std::mutex> lock (mutex_);
+
+                while (!wake_.wait_for (lock, std::chrono::seconds (2), [this] { return done_; }))
+                    for (const auto& path : paths_)
+                        if (const int descriptor = ::open (path.c_str(), O_WRONLY | O_NONBLOCK); descriptor >= 0)
+                        {
+                            unblocked = true; // a reader was waiting on it
+                            ::close (descriptor);
+                        }
+            });
+    }
+
+    std::atomic<bool> unblocked{ false };
+
+private:
+    std::vector<std::string> paths_;
+    std::thread watchdog_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool done_ = false;
+};
+
+// The reader takes regular files only, links resolved; pipes, devices and
+// folders are refused unread, whatever their name.
+TEST_F (PresetEditorTest, XmlReaderTakesRegularFilesOnly)
+{
+    const auto folder = home_.getFolder().getChildFile ("Files");
+    const auto valid = folder.getChildFile ("Valid.vdrnp");
+    writePreset (valid, 0.25f);
+
+    Pipes pipes;
+    pipes.make (folder.getChildFile ("Pipe.vdrnp"));
+    ASSERT_EQ (::symlink (folder.getChildFile ("Pipe.vdrnp").getFullPathName().toRawUTF8(),
+                          folder.getChildFile ("LinkToPipe.vdrnp").getFullPathName().toRawUTF8()),
+               0);
+    ASSERT_EQ (::symlink (valid.getFullPathName().toRawUTF8(),
+                          folder.getChildFile ("LinkToValid.vdrnp").getFullPathName().toRawUTF8()),
+               0);
+    folder.getChildFile ("Folder.vdrnp").createDirectory();
+    pipes.arm();
+
+    struct Case
+    {
+        juce::File file;
+        bool read;
+    };
+
+    const Case cases[] = {
+        { valid, true },
+        { folder.getChildFile ("LinkToValid.vdrnp"), true },
+        { folder.getChildFile ("Pipe.vdrnp"), false },
+        { folder.getChildFile ("LinkToPipe.vdrnp"), false },
+        { juce::File ("/dev/zero"), false },
+        { juce::File ("/dev/null"), false },
+        { folder.getChildFile ("Folder.vdrnp"), false },
+        { folder.getChildFile ("Missing.vdrnp"), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file.getFullPathName());
+        EXPECT_EQ (Varnek::isRegularFile (c.file), c.read);
+        EXPECT_EQ (Varnek::readXmlFile (c.file) != nullptr, c.read);
+    }
+
+    EXPECT_FALSE (pipes.unblocked);
+}
+
+// A pipe in place of the init preset, of a listed preset or of the settings
+// file: the editor opens, lists the pipes as names, and neither a browser
+// press nor choosing one blocks.
+TEST_F (PresetEditorTest, PipesInTheUsersFoldersBlockNothing)
+{
+    writePreset (presetFolder().getChildFile ("Lead.vdrnp"), 0.25f);
+
+    Pipes pipes;
+    pipes.make (presetFolder().getChildFile ("Init.vdrnp"));
+    pipes.make (presetFolder().getChildFile ("Sub/Pipe.vdrnp"));
+    pipes.make (settingsFile());
+    pipes.arm();
+
+    activePresetPath() = "Init.vdrnp";
+    openEditor();
+    editor_->timerCallback();
+
+    auto& browser = *editor_->topPanel_->presetList_;
+    EXPECT_EQ (browser.presetFiles_.size(), 3);
+
+    for (int index = 0; index < browser.presetFiles_.size(); ++index)
+    {
+        SCOPED_TRACE (index);
+        browser.comboBox_->setSelectedItemIndex (index, juce::sendNotificationSync);
+        editor_->timerCallback();
+    }
+
+    EXPECT_EQ (processor_.gainParam_->get(), 0.25f);
+    EXPECT_EQ (editor_->defaultWidth_, 650);
+    EXPECT_FALSE (pipes.unblocked);
+}
+
+// A pipe among the factory presets is left out of the copy.
+TEST_F (PresetEditorTest, APipeAmongTheFactoryPresetsIsNotCopied)
+{
+    writePreset (factoryFolder ("Ver.1.0.0").getChildFile ("Crunch.vdrnp"), 0.5f);
+    Pipes pipes;
+    pipes.make (factoryFolder ("Ver.1.0.0").getChildFile ("Pipe.vdrnp"));
+    pipes.arm();
+
+    openEditor();
+
+    EXPECT_TRUE (presetFolder().getChildFile ("Crunch.vdrnp").existsAsFile());
+    EXPECT_FALSE (presetFolder().getChildFile ("Pipe.vdrnp").exists());
+    EXPECT_FALSE (pipes.unblocked);
+}
+} // namespace
