@@ -311,7 +311,7 @@ void KlavorDroviaAudioProcessorEditor::timerCallback()
         topPanel_->presetList_->refreshPresetModifiedMark();
 }
 
-// The preset name and the copy direction of the program's active channel. The
+// The preset (name, "*", arrows) and the copy direction of the program's active channel. The
 // "A" and "B" buttons follow it too, so a copy always starts from the channel
 // that is heard.
 void KlavorDroviaAudioProcessorEditor::showActiveChannel()
@@ -321,7 +321,7 @@ void KlavorDroviaAudioProcessorEditor::showActiveChannel()
     const int channel = juce::jlimit (0, Processor::numChannels - 1, slot.activeChannel.load());
     auto& page = *topPanel_->channelPage_;
 
-    topPanel_->presetList_->selectPresetByPath (juce::String (slot.presetPath[channel]));
+    topPanel_->presetList_->showActivePreset();
     page.copyButton_->setToggleState (channel != 0, juce::dontSendNotification);
     page.channelButtons_[(size_t) channel]->setToggleState (true, juce::dontSendNotification);
 }

@@ -198,6 +198,17 @@ bool readRegularFile (const juce::File& file, juce::int64 maxSize, juce::MemoryB
     return !failed && (juce::int64) total <= maxSize;
 }
 
+FileStamp fileStampOf (const juce::File& file)
+{
+    struct stat info;
+
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return {};
+
+    return { (juce::uint64) info.st_dev, (juce::uint64) info.st_ino, (juce::int64) info.st_size,
+             (juce::int64) info.st_mtim.tv_sec, (juce::int64) info.st_mtim.tv_nsec };
+}
+
 std::unique_ptr<juce::XmlElement> readXmlFile (const juce::File& file)
 {
     juce::MemoryBlock data;

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -162,5 +163,62 @@ TEST_F (PresetEditorTest, APipeAmongTheFactoryPresetsIsNotCopied)
     EXPECT_TRUE (presetFolder().getChildFile ("Crunch.vdrnp").existsAsFile());
     EXPECT_FALSE (presetFolder().getChildFile ("Pipe.vdrnp").exists());
     EXPECT_FALSE (pipes.unblocked);
+}
+} // namespace
+
+namespace
+{
+using Browser = Varnek::List::Preset<KlavorDroviaAudioProcessor, KlavorDroviaAudioProcessorEditor>;
+
+// A link to a large tree of the system is not followed: it leads out of the
+// preset folder. It shows as an empty sub-menu, and nothing from the tree is
+// listed.
+TEST_F (PresetEditorTest, ALinkOutOfThePresetFolderIsNotFollowed)
+{
+    writePreset (presetFolder().getChildFile ("Lead.vdrnp"), 0.25f);
+    const auto outside = home_.getFolder().getChildFile ("Elsewhere");
+    writePreset (outside.getChildFile ("Stray.vdrnp"), 0.5f);
+
+    for (const auto& [name, target] : { std::pair<const char*, juce::File>{ "System", juce::File ("/usr") },
+                                        { "Root", juce::File ("/") },
+                                        { "Elsewhere", outside } })
+        ASSERT_EQ (::symlink (target.getFullPathName().toRawUTF8(),
+                              presetFolder().getChildFile (name).getFullPathName().toRawUTF8()),
+                   0);
+
+    openEditor();
+    auto& browser = *editor_->topPanel_->presetList_;
+
+    const juce::StringArray expected{ "0 Elsewhere (disabled)", "0 Root (disabled)", "0 System (disabled)", "1 Lead" };
+    EXPECT_EQ (klavortest::menuLines (*browser.comboBox_->getRootMenu()), expected);
+    ASSERT_EQ (browser.presetFiles_.size(), 1);
+    EXPECT_EQ (browser.presetFiles_[0], presetFolder().getChildFile ("Lead.vdrnp"));
+}
+
+// A folder inside the preset folder with more entries than a scan reads: the
+// list stops there and says so once, at its end.
+TEST_F (PresetEditorTest, AScanStopsAtItsLimitAndSaysSoOnce)
+{
+    const int files = Browser::maxScanEntries + 100;
+    const auto crowd = presetFolder().getChildFile ("Crowd");
+    crowd.createDirectory();
+
+    for (int i = 0; i < files; ++i)
+        ASSERT_TRUE (crowd.getChildFile ("P" + juce::String (i) + ".vdrnp").create());
+
+    writePreset (presetFolder().getChildFile ("Lead.vdrnp"), 0.25f);
+    openEditor();
+
+    auto& browser = *editor_->topPanel_->presetList_;
+    const auto lines = klavortest::menuLines (*browser.comboBox_->getRootMenu());
+    EXPECT_LT (browser.presetFiles_.size(), files);
+    EXPECT_GT (browser.presetFiles_.size(), 0);
+    EXPECT_EQ (lines[lines.size() - 1], "0 " + Browser::listCutShortText());
+    EXPECT_EQ (std::count_if (lines.begin(), lines.end(),
+                              [] (const juce::String& line) { return line.contains (Browser::listCutShortText()); }),
+               1);
+
+    // The combo box's items are still the list's entries.
+    EXPECT_EQ (browser.comboBox_->getNumItems(), browser.presetFiles_.size());
 }
 } // namespace
