@@ -56,11 +56,15 @@ bool copyMissingFilesBelow (const juce::File& source, const juce::File& target, 
     if (depth > maxDepth || !target.createDirectory())
         return false;
 
+    // Listed so that a folder that cannot be read counts as a failure: JUCE's
+    // listing would give no children, and an empty copy would pass for done.
+    std::error_code error;
     bool complete = true;
 
-    for (const auto& child :
-         source.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
+    for (std::filesystem::directory_iterator it (source.getFullPathName().toStdString(), error), end;
+         !error && it != end; it.increment (error))
     {
+        const juce::File child (juce::String (it->path().string()));
         const auto destination = target.getChildFile (child.getFileName());
 
         if (child.isDirectory())
@@ -69,7 +73,7 @@ bool copyMissingFilesBelow (const juce::File& source, const juce::File& target, 
             complete = child.copyFileTo (destination) && complete;
     }
 
-    return complete;
+    return complete && !error;
 }
 } // namespace
 

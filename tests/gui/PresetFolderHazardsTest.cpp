@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -220,5 +222,71 @@ TEST_F (PresetEditorTest, AScanStopsAtItsLimitAndSaysSoOnce)
 
     // The combo box's items are still the list's entries.
     EXPECT_EQ (browser.comboBox_->getNumItems(), browser.presetFiles_.size());
+}
+} // namespace
+
+namespace
+{
+// Runs `body` in a child process as an ordinary user (nobody, when the tests
+// run as root, who may read any folder), with the test's HOME handed over to
+// that user; gives the body's result, or -1 when the child failed.
+int runAsOrdinaryUser (const juce::File& home, const std::function<int()>& body)
+{
+    const auto pid = ::fork();
+
+    if (pid == 0)
+    {
+        if (::geteuid() == 0)
+        {
+            constexpr uid_t nobody = 65534;
+            std::error_code error;
+            (void) ::lchown (home.getFullPathName().toRawUTF8(), nobody, nobody);
+
+            for (const auto& entry :
+                 std::filesystem::recursive_directory_iterator (home.getFullPathName().toStdString(), error))
+                (void) ::lchown (entry.path().c_str(), nobody, nobody);
+
+            if (::setgid (nobody) != 0 || ::setuid (nobody) != 0)
+                ::_exit (100);
+        }
+
+        ::_exit (body());
+    }
+
+    int status = 0;
+
+    if (pid < 0 || ::waitpid (pid, &status, 0) != pid || !WIFEXITED (status) || WEXITSTATUS (status) >= 100)
+        return -1;
+
+    return WEXITSTATUS (status);
+}
+
+// A factory folder that exists but cannot be read gives no presets: the copy
+// is not recorded as done, so a later opening, once the folder is readable,
+// copies them. A readable one is recorded.
+TEST_F (PresetEditorTest, AnUnreadableFactoryFolderIsNotRecordedAsCopied)
+{
+    const auto factory = factoryFolder ("Ver.1.0.0");
+    writePreset (factory.getChildFile ("Crunch.vdrnp"), 0.5f);
+
+    for (const bool readable : { false, true })
+    {
+        SCOPED_TRACE (readable ? "readable" : "mode 000");
+        const auto folders = temporary_.folders;
+
+        const int copied =
+            runAsOrdinaryUser (home_.getFolder(),
+                               [&]
+                               {
+                                   if (!readable && ::chmod (factory.getFullPathName().toRawUTF8(), 0) != 0)
+                                       return 100;
+
+                                   return Varnek::installFactoryPresets (folders, false, false) ? 1 : 0;
+                               });
+
+        ::chmod (factory.getFullPathName().toRawUTF8(), 0755);
+        EXPECT_EQ (copied, readable ? 1 : 0);
+        EXPECT_EQ (presetFolder().getChildFile ("Crunch.vdrnp").existsAsFile(), readable);
+    }
 }
 } // namespace
