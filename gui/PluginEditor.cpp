@@ -6,6 +6,7 @@
 #include "resources/SharedResources.h"
 
 #include <array>
+#include <cmath>
 
 namespace
 {
@@ -173,8 +174,12 @@ KlavorDroviaAudioProcessorEditor::KlavorDroviaAudioProcessorEditor (KlavorDrovia
     getConstrainer()->setFixedAspectRatio ((double) ((float) baseWidth / (float) baseHeight));
     firstLayout_ = true;
 
-    setInitialSize();
+    // The size is taken before the limits are set: setting them fits the
+    // window to the ratio, which would take a row off a size of the menu
+    // (919 x 750 is 919 x 749.3 on the ratio) and change the scale.
+    const auto size = initialSize();
     setResizeLimits (minimumWidth, minimumHeight, maximumWidth, maximumHeight);
+    setSize (size.x, size.y);
 
     timerCallback();
     startTimerHz (timerHz);
@@ -224,23 +229,27 @@ void KlavorDroviaAudioProcessorEditor::bindSettingsPanel()
         strip.oversamplingToggles_[(size_t) i]->button_->onClick = [this, i] { *processor_->oversamplingParam_ = i; };
 }
 
-// The processor's scale and the settings file's size may be anything a stored
-// state or file holds: the size is brought into the limits while still a
-// float, so no out-of-range value is ever converted to an int.
-void KlavorDroviaAudioProcessorEditor::setInitialSize()
+// The last editor's size when the processor has one (its scale, the width /
+// 650), else the default size of the settings file. The scale holds the width
+// only, and the menu's sizes are not all on the exact ratio: a scale that
+// gives the default's width opens at exactly the default size. The scale and
+// the settings file's size may be anything a stored state or file holds: the
+// size is brought into the limits while still a float, so no out-of-range
+// value is ever converted to an int.
+juce::Point<int> KlavorDroviaAudioProcessorEditor::initialSize() const
 {
     const float scale = processor_->uiScale_;
     auto width = (float) defaultWidth_;
     auto height = (float) defaultHeight_;
 
-    if (scale >= 0.5f) // false for NaN
+    if (scale >= 0.5f && std::abs ((float) baseWidth * scale - width) >= 0.5f) // false for NaN
     {
-        width *= scale;
-        height *= scale;
+        width = (float) baseWidth * scale;
+        height = (float) baseHeight * scale;
     }
 
-    setSize ((int) juce::jlimit ((float) minimumWidth, (float) maximumWidth, width),
-             (int) juce::jlimit ((float) minimumHeight, (float) maximumHeight, height));
+    return { (int) juce::jlimit ((float) minimumWidth, (float) maximumWidth, width),
+             (int) juce::jlimit ((float) minimumHeight, (float) maximumHeight, height) };
 }
 
 //==============================================================================

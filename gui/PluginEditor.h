@@ -101,7 +101,7 @@ public:
     std::unique_ptr<SettingsPanel> settingsPanel_;
 
 private:
-    void setInitialSize();
+    juce::Point<int> initialSize() const; // width and height
     void bindSettingsPanel();
     void showActiveChannel();
 

@@ -40,13 +40,13 @@ protected:
     void choose (int index)
     {
         combo().setSelectedItemIndex (index, juce::sendNotificationAsync);
-        klavortest::pumpMessages (20);
+        ASSERT_TRUE (klavortest::pumpPostedMessages());
     }
 
     void clickAndWait (juce::Button& button)
     {
         button.onClick();
-        klavortest::pumpMessages (20);
+        ASSERT_TRUE (klavortest::pumpPostedMessages());
     }
 
     // Three presets A, B and C in the preset folder, with gains 0.125, 0.25, 0.375.

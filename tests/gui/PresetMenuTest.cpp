@@ -38,7 +38,7 @@ protected:
     void choose (int id)
     {
         menu().menuItemChosen (id);
-        pumpMessages (10);
+        ASSERT_TRUE (klavortest::pumpPostedMessages());
     }
 
     RecordingOpener opener_;
