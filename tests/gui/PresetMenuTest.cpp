@@ -523,6 +523,19 @@ TEST_F (PresetMenuTest, WindowsOpenCentredOnTheEditor)
               activePresetPath() = "Distortion.vdrnp";
               choose (1);
           } },
+        { "newer version notice",
+          [this]
+          {
+              KlavorDroviaAudioProcessor writer;
+              auto xml = writer.createStateXml (true);
+              xml.getChildByName ("Properties")->setAttribute ("presetVersion", "1.1");
+              const auto file = presetFolder().getChildFile ("Future.vdrnp");
+              presetFolder().createDirectory();
+              ASSERT_TRUE (xml.writeTo (file));
+              auto& browser = *editor_->topPanel_->presetList_;
+              browser.refreshPresetList();
+              browser.loadPresetAtIndex (browser.presetFiles_.indexOf (file));
+          } },
     };
 
     for (const auto& c : cases)
