@@ -510,19 +510,6 @@ TEST_F (PresetMenuTest, WindowsOpenCentredOnTheEditor)
     };
 
     const Case cases[] = {
-        { "User Manual not found", [this] { choose (9); } },
-        { "cannot open",
-          [this]
-          {
-              opener_.result = juce::Result::fail ("No program to open it with");
-              choose (3);
-          } },
-        { "overwrite question",
-          [this]
-          {
-              activePresetPath() = "Distortion.vdrnp";
-              choose (1);
-          } },
         { "newer version notice",
           [this]
           {
@@ -536,6 +523,19 @@ TEST_F (PresetMenuTest, WindowsOpenCentredOnTheEditor)
               browser.refreshPresetList();
               browser.loadPresetAtIndex (browser.presetFiles_.indexOf (file));
           } },
+        { "User Manual not found", [this] { choose (9); } },
+        { "cannot open",
+          [this]
+          {
+              opener_.result = juce::Result::fail ("No program to open it with");
+              choose (3);
+          } },
+        { "overwrite question",
+          [this]
+          {
+              activePresetPath() = "Distortion.vdrnp";
+              choose (1);
+          } },
     };
 
     for (const auto& c : cases)
@@ -546,7 +546,10 @@ TEST_F (PresetMenuTest, WindowsOpenCentredOnTheEditor)
         ASSERT_NE (alert, nullptr);
         expectCentred (*alert);
         alert->exitModalState (0);
-        ASSERT_TRUE (klavortest::pumpUntil ([] { return findModalAlert() == nullptr; }));
+
+        // Until the alert's window is gone: JUCE centres a window without an
+        // owner on the active window, which would hide a missing owner.
+        ASSERT_TRUE (klavortest::pumpUntil ([] { return juce::TopLevelWindow::getNumTopLevelWindows() == 0; }));
     }
 
     // The save dialog asks to be centred on the editor.
