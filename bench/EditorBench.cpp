@@ -3,6 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <memory>
 
 // What the editor costs the message thread: opening it, one full repaint with
@@ -38,6 +40,66 @@ void OpenEditor (benchmark::State& state)
     }
 }
 BENCHMARK (OpenEditor)->ArgName ("cold")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+
+// The product's folders in a temporary folder, the user preset folder holding
+// one preset and: nothing more (0), a link to a large tree of the system,
+// /usr (1), or a sub-folder of 10,000 preset files (2).
+class BenchFolders
+{
+public:
+    explicit BenchFolders (int content)
+    {
+        const auto presets = folders_.userPresetFolder();
+        presets.getChildFile ("Crowd").createDirectory();
+        presets.getChildFile ("Lead.vdrnp").replaceWithText ("<varnekPatch/>");
+
+        if (content == 1)
+            (void) ::symlink ("/usr", presets.getChildFile ("System").getFullPathName().toRawUTF8());
+
+        if (content == 2)
+            for (int i = 0; i < 10000; ++i)
+                presets.getChildFile ("Crowd/P" + juce::String (i) + ".vdrnp").create();
+    }
+
+    ~BenchFolders() { root_.deleteRecursively(); }
+
+private:
+    juce::File root_ =
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("klavor-bench", {}, false);
+    Varnek::Folders folders_{ root_.getChildFile ("Documents"), root_.getChildFile ("opt"),
+                              root_.getChildFile (".config") };
+    Varnek::ScopedFolders scope_{ folders_ };
+};
+
+// Opening the editor (pictures in the cache) and one press on the preset
+// browser, which scans the preset folder again, with each folder content.
+void OpenEditorWithPresetFolder (benchmark::State& state)
+{
+    BenchFolders folders ((int) state.range (0));
+    KlavorDroviaAudioProcessor processor;
+    openAt (processor, 650).reset(); // the pictures decoded once
+
+    for (auto _ : state)
+    {
+        auto editor = openAt (processor, 650);
+        benchmark::DoNotOptimize (editor.get());
+    }
+}
+BENCHMARK (OpenEditorWithPresetFolder)->ArgName ("folder")->DenseRange (0, 2)->Unit (benchmark::kMillisecond);
+
+void BrowserPressWithPresetFolder (benchmark::State& state)
+{
+    BenchFolders folders ((int) state.range (0));
+    KlavorDroviaAudioProcessor processor;
+    auto editor = openAt (processor, 650);
+    auto& browser = *editor->topPanel_->presetList_;
+
+    for (auto _ : state)
+        browser.refreshPresetList();
+
+    state.counters["listed"] = browser.presetFiles_.size();
+}
+BENCHMARK (BrowserPressWithPresetFolder)->ArgName ("folder")->DenseRange (0, 2)->Unit (benchmark::kMillisecond);
 
 // The whole face at 650 x 530 or 1300 x 1060, into an image made once.
 void FullRepaint (benchmark::State& state)

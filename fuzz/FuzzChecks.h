@@ -234,7 +234,7 @@ public:
         }
 
         p.settingsVisible_ = false;
-        p.uiScale_ = 1.0f;
+        p.uiScale_ = 0.0f;
         p.presetCheckPending_ = false;
         p.parametersChanged_ = false;
         p.programChanged_ = false;

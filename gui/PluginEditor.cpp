@@ -217,8 +217,11 @@ KlavorDroviaAudioProcessorEditor::KlavorDroviaAudioProcessorEditor (KlavorDrovia
     setResizable (true, true);
     firstLayout_ = true;
 
-    setInitialSize();
-    setBoundsConstrained (getBounds());
+    // The size is taken as it is, not fitted to the ratio: a size of the menu
+    // (919 x 750 is 919 x 749.3 on the ratio) would lose a row and change the
+    // scale.
+    const auto size = initialSize();
+    setSize (size.x, size.y);
 
     timerCallback();
     startTimerHz (timerHz);
@@ -274,23 +277,27 @@ void KlavorDroviaAudioProcessorEditor::bindSettingsPanel()
         strip.oversamplingToggles_[(size_t) i]->button_->onClick = [this, i] { *processor_->oversamplingParam_ = i; };
 }
 
-// The processor's scale and the settings file's size may be anything a stored
-// state or file holds: the size is brought into the limits while still a
-// float, so no out-of-range value is ever converted to an int.
-void KlavorDroviaAudioProcessorEditor::setInitialSize()
+// The last editor's size when the processor has one (its scale, the width /
+// 650), else the default size of the settings file. The scale holds the width
+// only, and the menu's sizes are not all on the exact ratio: a scale that
+// gives the default's width opens at exactly the default size. The scale and
+// the settings file's size may be anything a stored state or file holds: the
+// size is brought into the limits while still a float, so no out-of-range
+// value is ever converted to an int.
+juce::Point<int> KlavorDroviaAudioProcessorEditor::initialSize() const
 {
     const float scale = processor_->uiScale_;
     auto width = (float) defaultWidth_;
     auto height = (float) defaultHeight_;
 
-    if (scale >= 0.5f) // false for NaN
+    if (scale >= 0.5f && std::abs ((float) baseWidth * scale - width) >= 0.5f) // false for NaN
     {
-        width *= scale;
-        height *= scale;
+        width = (float) baseWidth * scale;
+        height = (float) baseHeight * scale;
     }
 
-    setSize ((int) juce::jlimit ((float) minimumWidth, (float) maximumWidth, width),
-             (int) juce::jlimit ((float) minimumHeight, (float) maximumHeight, height));
+    return { (int) juce::jlimit ((float) minimumWidth, (float) maximumWidth, width),
+             (int) juce::jlimit ((float) minimumHeight, (float) maximumHeight, height) };
 }
 
 //==============================================================================
@@ -369,7 +376,7 @@ void KlavorDroviaAudioProcessorEditor::timerCallback()
         topPanel_->presetList_->refreshPresetModifiedMark();
 }
 
-// The preset name and the copy direction of the program's active channel. The
+// The preset (name, "*", arrows) and the copy direction of the program's active channel. The
 // "A" and "B" buttons follow it too, so a copy always starts from the channel
 // that is heard.
 void KlavorDroviaAudioProcessorEditor::showActiveChannel()
@@ -379,7 +386,7 @@ void KlavorDroviaAudioProcessorEditor::showActiveChannel()
     const int channel = juce::jlimit (0, Processor::numChannels - 1, slot.activeChannel.load());
     auto& page = *topPanel_->channelPage_;
 
-    topPanel_->presetList_->selectPresetByPath (juce::String (slot.presetPath[channel]));
+    topPanel_->presetList_->showActivePreset();
     page.copyButton_->setToggleState (channel != 0, juce::dontSendNotification);
     page.channelButtons_[(size_t) channel]->setToggleState (true, juce::dontSendNotification);
 }

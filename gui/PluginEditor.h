@@ -127,7 +127,7 @@ public:
     std::unique_ptr<BubbleLayer> bubbleLayer_;
 
 private:
-    void setInitialSize();
+    juce::Point<int> initialSize() const; // width and height
     void bindSettingsPanel();
     void showActiveChannel();
 

@@ -3,6 +3,11 @@
 #include "plugin/UntrustedXml.h"
 #include "resources/About.h"
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 namespace Varnek
@@ -21,6 +26,28 @@ std::unique_ptr<Folders>& overriddenFolders()
 
 juce::File makerFolder (const juce::File& root) { return root.getChildFile (makerName); }
 
+// Opened without blocking and checked on the open descriptor: a named pipe
+// or device that replaced the file after any earlier look cannot stall the
+// message thread.
+bool openRegularFile (const juce::File& file, int& descriptor)
+{
+    descriptor = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+
+    if (descriptor < 0)
+        return false;
+
+    struct stat info;
+
+    if (::fstat (descriptor, &info) != 0 || !S_ISREG (info.st_mode))
+    {
+        ::close (descriptor);
+        descriptor = -1;
+        return false;
+    }
+
+    return true;
+}
+
 bool copyMissingFilesBelow (const juce::File& source, const juce::File& target, int depth)
 {
     // Factory folders are flat or nearly so; the limit only stops a linked loop.
@@ -29,20 +56,24 @@ bool copyMissingFilesBelow (const juce::File& source, const juce::File& target, 
     if (depth > maxDepth || !target.createDirectory())
         return false;
 
+    // Listed so that a folder that cannot be read counts as a failure: JUCE's
+    // listing would give no children, and an empty copy would pass for done.
+    std::error_code error;
     bool complete = true;
 
-    for (const auto& child :
-         source.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
+    for (std::filesystem::directory_iterator it (source.getFullPathName().toStdString(), error), end;
+         !error && it != end; it.increment (error))
     {
+        const juce::File child (juce::String (it->path().string()));
         const auto destination = target.getChildFile (child.getFileName());
 
         if (child.isDirectory())
             complete = copyMissingFilesBelow (child, destination, depth + 1) && complete;
-        else if (!destination.exists())
+        else if (!destination.exists() && isRegularFile (child)) // a pipe there would block the copy
             complete = child.copyFileTo (destination) && complete;
     }
 
-    return complete;
+    return complete && !error;
 }
 } // namespace
 
@@ -128,21 +159,65 @@ bool installFactoryPresets (const Folders& folders, bool force, bool alreadyCopi
 }
 
 //==============================================================================
+bool isRegularFile (const juce::File& file)
+{
+    int descriptor = -1;
+
+    if (!openRegularFile (file, descriptor))
+        return false;
+
+    ::close (descriptor);
+    return true;
+}
+
+bool readRegularFile (const juce::File& file, juce::int64 maxSize, juce::MemoryBlock& data)
+{
+    int descriptor = -1;
+
+    if (!openRegularFile (file, descriptor))
+        return false;
+
+    // Read at most one byte past the cap, in case the file grew since it was opened.
+    data.setSize ((size_t) maxSize + 1);
+    size_t total = 0;
+    bool failed = false;
+
+    while (total < data.getSize())
+    {
+        const auto count = ::read (descriptor, static_cast<char*> (data.getData()) + total, data.getSize() - total);
+
+        if (count < 0 && errno == EINTR)
+            continue;
+
+        failed = count < 0;
+
+        if (count <= 0)
+            break;
+
+        total += (size_t) count;
+    }
+
+    ::close (descriptor);
+    data.setSize (total);
+    return !failed && (juce::int64) total <= maxSize;
+}
+
+FileStamp fileStampOf (const juce::File& file)
+{
+    struct stat info;
+
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return {};
+
+    return { (juce::uint64) info.st_dev, (juce::uint64) info.st_ino, (juce::int64) info.st_size,
+             (juce::int64) info.st_mtim.tv_sec, (juce::int64) info.st_mtim.tv_nsec };
+}
+
 std::unique_ptr<juce::XmlElement> readXmlFile (const juce::File& file)
 {
-    if (!file.existsAsFile() || file.getSize() > maxXmlFileSize)
-        return {};
-
-    juce::FileInputStream stream (file);
-
-    if (!stream.openedOk())
-        return {};
-
-    // Read at most one byte past the cap, in case the file grew since its size was taken.
     juce::MemoryBlock data;
-    stream.readIntoMemoryBlock (data, (ssize_t) maxXmlFileSize + 1);
 
-    if ((juce::int64) data.getSize() > maxXmlFileSize)
+    if (!readRegularFile (file, maxXmlFileSize, data))
         return {};
 
     return parseUntrustedXml (static_cast<const char*> (data.getData()), data.getSize());

@@ -66,8 +66,35 @@ bool installFactoryPresets (const Folders& folders, bool force, bool alreadyCopi
 // refused unread. A preset is about 1.5 KB, the settings file a few hundred bytes.
 constexpr juce::int64 maxXmlFileSize = 256 * 1024;
 
+// True when the file, links resolved, is a regular file: never a named pipe,
+// device or socket, whose opening or reading could block.
+bool isRegularFile (const juce::File& file);
+
+// Reads a regular file of at most maxSize bytes into `data`; false for
+// anything else (missing, not a regular file, larger, unreadable).
+bool readRegularFile (const juce::File& file, juce::int64 maxSize, juce::MemoryBlock& data);
+
+// What tells that a file changed without reading it: device and inode (a save
+// replaces the file), size and modification time to the nanosecond. All zero
+// when the file cannot be looked at.
+struct FileStamp
+{
+    juce::uint64 device = 0, inode = 0;
+    juce::int64 size = 0, seconds = 0, nanoseconds = 0;
+
+    bool operator== (const FileStamp& other) const
+    {
+        return device == other.device && inode == other.inode && size == other.size && seconds == other.seconds
+               && nanoseconds == other.nanoseconds;
+    }
+
+    bool operator!= (const FileStamp& other) const { return !(*this == other); }
+};
+
+FileStamp fileStampOf (const juce::File& file);
+
 // Reads and parses an XML file through the guarded reader; null when the file
-// is missing, too large or not acceptable XML.
+// is missing, no regular file, too large or not acceptable XML.
 std::unique_ptr<juce::XmlElement> readXmlFile (const juce::File& file);
 
 //==============================================================================

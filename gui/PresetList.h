@@ -35,8 +35,50 @@ public:
             juce::ComboBox::mouseDown (e);
         }
 
+        // JUCE's popup, except that the chosen item is loaded even when it is
+        // the one shown: JUCE's combo box reports no change then, and a user
+        // who picks a preset expects it loaded.
+        void showPopup() override
+        {
+            auto menu = *getRootMenu();
+            const int selected = getSelectedId();
+
+            if (getNumItems() == 0)
+                menu.addItem (1, getTextWhenNoChoicesAvailable(), false, false);
+
+            for (juce::PopupMenu::MenuItemIterator it (menu, true); it.next();)
+                if (auto& item = it.getItem(); item.itemID != 0)
+                    item.isTicked = item.itemID == selected;
+
+            auto& look = getLookAndFeel();
+            menu.setLookAndFeel (&look);
+
+            juce::Component::SafePointer<ComboBox> safe (this);
+            menu.showMenuAsync (look.getOptionsForComboBoxPopupMenu (*this, label()),
+                                [safe] (int result)
+                                {
+                                    if (safe == nullptr)
+                                        return;
+
+                                    safe->hidePopup();
+
+                                    if (result != 0)
+                                        safe->owner_.presetChosen (result - 1);
+                                });
+        }
+
     private:
+        juce::Label& label()
+        {
+            for (auto* child : getChildren())
+                if (auto* found = dynamic_cast<juce::Label*> (child))
+                    return *found;
+
+            return fallbackLabel_; // JUCE's combo box always has its label
+        }
+
         Preset& owner_;
+        juce::Label fallbackLabel_;
     };
 
     // Folder levels below the preset folder that are listed; deeper ones are
@@ -81,6 +123,50 @@ public:
         buttons_[1]->setBounds (left + prevWidth, y + 3, std::min (12, room - prevWidth), h - 6);
     }
 
+    // What one scan of the preset folder may look at: any folder can hold a
+    // link to a large tree, so the scan counts every entry it reads and stops
+    // at a limit or a deadline, whichever comes first, and says so once at the
+    // end of the list.
+    static constexpr int maxScanEntries = 2000;
+    static constexpr int maxScanMilliseconds = 40;
+
+    struct Scan
+    {
+        juce::File root; // the preset folder, links resolved
+        juce::Array<juce::File> visited;
+        int entriesLeft = maxScanEntries;
+        juce::uint32 deadline = juce::Time::getMillisecondCounter() + (juce::uint32) maxScanMilliseconds;
+        bool cutShort = false;
+
+        // Takes one entry from the budget; the clock is read every 64 entries.
+        bool take()
+        {
+            if (cutShort)
+                return false;
+
+            --entriesLeft;
+
+            if (entriesLeft < 0 || (entriesLeft % 64 == 0 && juce::Time::getMillisecondCounter() > deadline))
+                cutShort = true;
+
+            return !cutShort;
+        }
+
+        // A folder the scan may enter: not entered before, and inside the
+        // preset folder once links are resolved.
+        bool mayEnter (const juce::File& folder) const
+        {
+            const auto resolved = resolvedFolder (folder);
+            return !visited.contains (resolved) && (resolved == root || resolved.isAChildOf (root));
+        }
+    };
+
+    static const juce::String& listCutShortText()
+    {
+        static const juce::String text{ "Too many files: list cut short" };
+        return text;
+    }
+
     //==========================================================================
     void refreshPresetList()
     {
@@ -91,43 +177,59 @@ public:
         comboBox_->clear (juce::dontSendNotification);
 
         int counter = 0;
-        juce::Array<juce::File> visited;
-        addPresetFolderToMenu (*comboBox_->getRootMenu(), folder, counter, pattern, presetFiles_, true, 0, visited);
+        Scan scan;
+        scan.root = resolvedFolder (folder);
+        auto& root = *comboBox_->getRootMenu();
+        addPresetFolderToMenu (root, folder, counter, pattern, presetFiles_, true, 0, scan);
 
-        comboBox_->setSelectedItemIndex (indexOfPreset (activePresetPath()), juce::dontSendNotification);
-        updatePrevNextButtons (comboBox_->getSelectedItemIndex());
-        refreshPresetModifiedMark();
+        if (scan.cutShort)
+            root.addSectionHeader (listCutShortText());
+
+        showActivePreset();
     }
 
-    // One folder level: its sub-folders as sub-menus, each scanned in turn,
-    // then its preset files as items numbered on from `counter`. A folder
-    // reached again through a link, or deeper than maxFolderDepth, is listed
-    // as an empty sub-menu, so a link to a parent folder ends the scan there.
+    // One folder level, read once: its sub-folders as sub-menus, each scanned
+    // in turn, then its preset files as items numbered on from `counter`. A
+    // folder reached again through a link, one a link leads to outside the
+    // preset folder, one deeper than maxFolderDepth or one the scan has no
+    // budget left for is listed as an empty sub-menu.
     juce::PopupMenu addPresetFolderToMenu (juce::PopupMenu& menu, const juce::File& folder, int& counter,
                                            const juce::String& pattern, juce::Array<juce::File>& list,
-                                           bool includeSubfolders, int depth, juce::Array<juce::File>& visited)
+                                           bool includeSubfolders, int depth, Scan& scan)
     {
-        visited.add (resolvedFolder (folder));
+        scan.visited.add (resolvedFolder (folder));
 
-        if (includeSubfolders)
+        juce::Array<juce::File> folders, files;
+
+        for (const auto& entry : juce::RangedDirectoryIterator (
+                 folder, false, "*", juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles))
         {
-            auto folders = folder.findChildFiles (juce::File::findDirectories | juce::File::ignoreHiddenFiles, false,
-                                                  "*", juce::File::FollowSymlinks::yes);
-            sortFiles (folders);
+            if (!scan.take())
+                break;
 
-            for (const auto& sub : folders)
+            if (entry.isDirectory())
             {
-                juce::PopupMenu subMenu;
-
-                if (depth < maxFolderDepth && !visited.contains (resolvedFolder (sub)))
-                    addPresetFolderToMenu (subMenu, sub, counter, pattern, list, true, depth + 1, visited);
-
-                menu.addSubMenu (sub.getFileName(), subMenu, true);
+                if (includeSubfolders)
+                    folders.add (entry.getFile());
+            }
+            else if (entry.getFile().getFileName().matchesWildcard (pattern, true))
+            {
+                files.add (entry.getFile());
             }
         }
 
-        auto files = folder.findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false, pattern,
-                                            juce::File::FollowSymlinks::yes);
+        sortFiles (folders);
+
+        for (const auto& sub : folders)
+        {
+            juce::PopupMenu subMenu;
+
+            if (depth < maxFolderDepth && !scan.cutShort && scan.mayEnter (sub))
+                addPresetFolderToMenu (subMenu, sub, counter, pattern, list, true, depth + 1, scan);
+
+            menu.addSubMenu (sub.getFileName(), subMenu, true);
+        }
+
         sortFiles (files);
 
         for (const auto& file : files)
@@ -146,13 +248,30 @@ public:
         return a.getFileName().compareNatural (b.getFileName(), false);
     }
 
-    // The list index of a stored preset path (relative to the preset folder,
-    // or full), else of the init preset, else -1.
-    int indexOfPreset (const juce::String& presetPath) const
+    // The file the browser names for a stored path (relative to the preset
+    // folder, or full): the listed file, else the path's own preset file when
+    // it lies elsewhere (saved outside the folder), else the init preset when
+    // listed, else none.
+    juce::File shownPresetFile (const juce::String& presetPath) const
     {
-        const int index = presetFiles_.indexOf (getPresetFolder().getChildFile (presetPath));
+        const int index = indexOfPreset (presetPath);
 
         if (index >= 0)
+            return presetFiles_.getReference (index);
+
+        const auto own = getPresetFolder().getChildFile (presetPath);
+        return isUnlistedPresetFile (own) ? own : juce::File();
+    }
+
+    // The list index of a stored preset path, else of the init preset, else
+    // -1. A preset file outside the list is named by its own name, so it does
+    // not fall back to the init preset: the arrows step from before the first.
+    int indexOfPreset (const juce::String& presetPath) const
+    {
+        const auto file = getPresetFolder().getChildFile (presetPath);
+        const int index = presetFiles_.indexOf (file);
+
+        if (index >= 0 || isUnlistedPresetFile (file))
             return index;
 
         return presetFiles_.indexOf (getInitPresetFile (processor_->presetFileExtension_));
@@ -160,11 +279,22 @@ public:
 
     void selectPresetByPath (const juce::String& presetPath)
     {
-        const int index = indexOfPreset (presetPath);
-        const auto name = juce::isPositiveAndBelow (index, presetFiles_.size())
-                              ? presetFiles_.getReference (index).getFileNameWithoutExtension()
-                              : juce::String();
-        comboBox_->setText (name, juce::dontSendNotification);
+        const auto file = shownPresetFile (presetPath);
+        comboBox_->setText (file == juce::File() ? juce::String() : file.getFileNameWithoutExtension(),
+                            juce::dontSendNotification);
+    }
+
+    // The active channel's preset everywhere the browser shows it: the list's
+    // selection, the name with its "*", and the arrows. Called on every path
+    // that changes the active channel or its preset.
+    void showActivePreset()
+    {
+        const auto path = activePresetPath();
+        const int index = indexOfPreset (path);
+        comboBox_->setSelectedItemIndex (index, juce::dontSendNotification);
+        selectPresetByPath (path);
+        updatePrevNextButtons (index);
+        refreshPresetModifiedMark();
     }
 
     // Loads list entry `index` into the active channel. A file that is no
@@ -184,20 +314,24 @@ public:
         if (file == juce::File())
             return;
 
-        const auto xml = readXmlFile (file);
+        auto xml = readXmlFile (file);
         const int result = processor_->loadStateXml (xml.get(), true);
 
         if (result != P::presetLoaded && result != P::newerVersionPreset)
-        {
-            comboBox_->setSelectedItemIndex (indexOfPreset (activePresetPath()), juce::dontSendNotification);
-            selectPresetByPath (activePresetPath());
             return;
-        }
 
         activePresetPath() = file.getFullPathName();
+        rememberPreset (file, std::move (xml));
 
         if (result == P::newerVersionPreset)
-            showNewerVersionNotice (file.getFileName(), nullptr, {});
+            showNewerVersionNotice (file.getFileName(), editor_, {});
+    }
+
+    // A list entry chosen from the menu: loaded, even when it is the one shown.
+    void presetChosen (int index)
+    {
+        comboBox_->setSelectedItemIndex (index, juce::dontSendNotification);
+        presetComboChanged();
     }
 
     void updatePrevNextButtons (int index)
@@ -216,24 +350,35 @@ public:
         }
     }
 
-    // Shows the name with "*" while the sound differs from the preset file.
+    // Shows the name with "*" while the sound differs from the preset. The
+    // values compared with are the preset's as last read or written, kept in
+    // memory; the file is read again only when it changed on disk.
     void refreshPresetModifiedMark()
     {
-        const int index = indexOfPreset (activePresetPath());
-        const auto file = listedFile (index);
+        const auto file = shownPresetFile (activePresetPath());
 
         if (file == juce::File())
             return;
 
-        const auto xml = readXmlFile (file);
+        const auto* xml = presetValues (file);
         const auto plain = file.getFileNameWithoutExtension();
-        const auto name = processor_->differsFromPreset (xml.get()) ? plain + "*" : plain;
+        const auto name = processor_->differsFromPreset (xml) ? plain + "*" : plain;
 
         if (comboBox_->getText() != name)
         {
-            comboBox_->changeItemText (index + 1, name);
+            if (const int index = presetFiles_.indexOf (file); index >= 0)
+                comboBox_->changeItemText (index + 1, name);
+
             comboBox_->setText (name, juce::dontSendNotification);
         }
+    }
+
+    // The values just read from or written to `file`, for the "*".
+    void rememberPreset (const juce::File& file, std::unique_ptr<juce::XmlElement> xml)
+    {
+        loaded_.file = file;
+        loaded_.stamp = fileStampOf (file);
+        loaded_.xml = std::move (xml);
     }
 
     //==========================================================================
@@ -253,6 +398,30 @@ private:
     {
         FileOrder order;
         files.sort (order, false);
+    }
+
+    // The preset whose values the "*" compares with.
+    struct LoadedPreset
+    {
+        juce::File file;
+        FileStamp stamp;
+        std::unique_ptr<juce::XmlElement> xml;
+    };
+
+    LoadedPreset loaded_;
+
+    const juce::XmlElement* presetValues (const juce::File& file)
+    {
+        if (file != loaded_.file || fileStampOf (file) != loaded_.stamp)
+            rememberPreset (file, readXmlFile (file));
+
+        return loaded_.xml.get();
+    }
+
+    bool isUnlistedPresetFile (const juce::File& file) const
+    {
+        return !presetFiles_.contains (file) && file.hasFileExtension (processor_->presetFileExtension_)
+               && file.existsAsFile();
     }
 
     // List entry `index` while it is still a file on disk, else a default juce::File.
@@ -281,9 +450,8 @@ private:
 
     void presetComboChanged()
     {
-        const int index = comboBox_->getSelectedItemIndex();
-        loadPresetAtIndex (index);
-        updatePrevNextButtons (index);
+        loadPresetAtIndex (comboBox_->getSelectedItemIndex());
+        showActivePreset();
     }
 
     JUCE_DECLARE_NON_COPYABLE (Preset)

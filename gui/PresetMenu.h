@@ -192,10 +192,34 @@ public:
         }
     }
 
+    // What a save writes and where it points: the preset form of a channel
+    // and that program's channel, both taken when the user asks to save.
+    struct PresetToSave
+    {
+        int program = 0;
+        int channel = 0;
+        juce::XmlElement xml{ "none" };
+    };
+
+    std::shared_ptr<const PresetToSave> takePresetToSave()
+    {
+        auto preset = std::make_shared<PresetToSave>();
+        preset->program = juce::jlimit (0, P::numPrograms - 1, processor_->currentProgram_.load());
+        preset->channel =
+            juce::jlimit (0, P::numChannels - 1, processor_->programs_[preset->program].activeChannel.load());
+        preset->xml = processor_->createStateXml (true);
+        return preset;
+    }
+
     // Writes the active channel's preset form to the file at `path` (relative
     // to the preset folder, or full) and shows it in the browser. A failed
     // write says so and keeps the stored path. True when written.
-    bool savePresetToFile (const juce::String& path)
+    bool savePresetToFile (const juce::String& path) { return savePresetToFile (path, *takePresetToSave()); }
+
+    // The same with what was taken when the user asked: a program change
+    // while the question or the dialog is open neither changes what is
+    // written nor which program's channel is pointed at the file.
+    bool savePresetToFile (const juce::String& path, const PresetToSave& preset)
     {
         const auto file = getPresetFolder().getChildFile (path);
 
@@ -203,20 +227,18 @@ public:
         if (file.getParentDirectory() == getPresetFolder())
             createUserPresetFolder();
 
-        const auto xml = processor_->createStateXml (true);
-
-        if (file.isDirectory() || !xml.writeTo (file))
+        if (file.isDirectory() || !preset.xml.writeTo (file))
         {
             showPresetNotSaved (file.getFullPathName(), editor_);
             return false;
         }
 
-        activePresetPath() = file.getFullPathName();
+        processor_->programs_[preset.program].presetPath[preset.channel] = file.getFullPathName();
         processor_->presetCheckPending_ = true;
 
         auto& browser = *editor_->topPanel_->presetList_;
+        browser.rememberPreset (file, std::make_unique<juce::XmlElement> (preset.xml));
         browser.refreshPresetList();
-        browser.selectPresetByPath (file.getFullPathName());
         return true;
     }
 
@@ -261,8 +283,9 @@ private:
 
     // "Save Preset": the stored path may come from a host's project or another
     // machine; one that does not name a preset file inside the preset folder
-    // is not written to but asked for anew. The file is fixed when the
-    // question is asked, so a channel switched meanwhile cannot redirect it.
+    // is not written to but asked for anew. The file and the values are fixed
+    // when the question is asked, so a channel or program switched meanwhile
+    // cannot redirect the save or change what it writes.
     void saveOverStoredPath()
     {
         const auto file = presetFileToSave (getPresetFolder(), activePresetPath(), processor_->presetFileExtension_);
@@ -273,26 +296,26 @@ private:
             return;
         }
 
-        askBeforeSaving (file);
+        askBeforeSaving (file, takePresetToSave());
     }
 
-    void askBeforeSaving (const juce::File& file)
+    void askBeforeSaving (const juce::File& file, std::shared_ptr<const PresetToSave> preset)
     {
         // Centred on the editor: centred on the small menu button it would
         // cover the top bar and hang off the window's top edge.
         juce::Component::SafePointer<Preset> safe (this);
         confirmOverwritePreset (file.getFileNameWithoutExtension(), editor_,
-                                [safe, path = file.getFullPathName()] (int button)
+                                [safe, path = file.getFullPathName(), preset] (int button)
                                 {
                                     if (safe != nullptr)
-                                        safe->overwriteConfirmed (button, path);
+                                        safe->overwriteConfirmed (button, path, *preset);
                                 });
     }
 
-    void overwriteConfirmed (int button, const juce::String& path)
+    void overwriteConfirmed (int button, const juce::String& path, const PresetToSave& preset)
     {
         if (button == 0)
-            savePresetToFile (path);
+            savePresetToFile (path, preset);
     }
 
     void saveAs()
@@ -301,17 +324,18 @@ private:
         createUserPresetFolder();
 
         juce::Component::SafePointer<Preset> safe (this);
-        launchSaveDialog (fileChooser_, { "Save", folder, "*." + processor_->presetFileExtension_ },
-                          [safe] (const juce::File& chosen)
+        launchSaveDialog (fileChooser_, { "Save", folder, "*." + processor_->presetFileExtension_, editor_ },
+                          [safe, preset = takePresetToSave()] (const juce::File& chosen)
                           {
                               if (safe != nullptr)
-                                  safe->saveAsChosen (chosen);
+                                  safe->saveAsChosen (chosen, preset);
                           });
     }
 
     // The extension is added when missing; an existing file is overwritten
-    // only after a "YES".
-    void saveAsChosen (const juce::File& chosen)
+    // only after a "YES". A file outside the preset folder may be written:
+    // the browser then names it by its own name.
+    void saveAsChosen (const juce::File& chosen, std::shared_ptr<const PresetToSave> preset)
     {
         if (chosen.getFileName().isEmpty())
             return;
@@ -322,9 +346,9 @@ private:
                               : chosen.getSiblingFile (chosen.getFileName() + "." + extension);
 
         if (file.exists())
-            askBeforeSaving (file);
+            askBeforeSaving (file, std::move (preset));
         else
-            savePresetToFile (file.getFullPathName());
+            savePresetToFile (file.getFullPathName(), *preset);
     }
 
     // The editor's own size: in the standalone app the top-level window also
@@ -349,7 +373,7 @@ private:
         if (manual.existsAsFile())
             open (manual);
         else
-            showUserManualNotFound (nullptr);
+            showUserManualNotFound (editor_);
     }
 
     template <typename Target>
@@ -358,7 +382,7 @@ private:
         const auto result = getOpener().open (target);
 
         if (result.failed())
-            showCannotOpen (result.getErrorMessage(), nullptr);
+            showCannotOpen (result.getErrorMessage(), editor_);
     }
 
     JUCE_DECLARE_NON_COPYABLE (Preset)

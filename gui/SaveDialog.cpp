@@ -27,6 +27,11 @@ void launchSaveDialog (std::unique_ptr<juce::FileChooser>& holder, const SaveDia
     holder->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
                          [onChosen = std::move (onChosen)] (const juce::FileChooser& chooser)
                          { onChosen (chooser.getResult()); });
+
+    // JUCE centres its dialog on the screen; the user looks at the editor.
+    if (auto* box = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent()))
+        if (request.centreOn != nullptr)
+            box->centreAroundComponent (request.centreOn, box->getWidth(), box->getHeight());
 }
 
 ScopedSaveDialog::ScopedSaveDialog (SaveDialog& dialog)

@@ -14,6 +14,7 @@ struct SaveDialogRequest
     juce::String title;
     juce::File startingFolder;
     juce::String pattern;
+    juce::Component* centreOn = nullptr; // the dialog is centred on it (the editor)
 };
 
 // Called on the message thread with the chosen file, or with a default

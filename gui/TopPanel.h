@@ -202,7 +202,7 @@ public:
         processor_->presetCheckPending_ = true;
         processor_->updateHostDisplay();
 
-        presetList_->selectPresetByPath (juce::String (slot.presetPath[channel]));
+        presetList_->showActivePreset();
         channelPage_->copyButton_->setToggleState (channel != 0, juce::dontSendNotification);
     }
 

@@ -122,10 +122,20 @@ Knob::Knob()
     setRange (0.0, 1.0, (double) 0.001f);
     setLookAndFeel (&lookAndFeel_);
     lookAndFeel_.knob_ = this;
-    onDragEnd = [this] { lookAndFeel_.dragging_ = false; };
 }
 
-Knob::~Knob() { setLookAndFeel (nullptr); }
+// A knob destroyed mid-gesture ends the drag in the slider's destructor, after
+// this class's members are gone: the drag callbacks are cleared first, and the
+// lit state is kept through the virtual functions, which by then are the
+// slider's own.
+Knob::~Knob()
+{
+    onDragStart = nullptr;
+    onDragEnd = nullptr;
+    setLookAndFeel (nullptr);
+}
+
+void Knob::stoppedDragging() { lookAndFeel_.dragging_ = false; }
 
 void Knob::mouseDrag (const juce::MouseEvent& event)
 {

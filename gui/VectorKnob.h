@@ -40,6 +40,7 @@ public:
     ~Knob() override;
 
     void mouseDrag (const juce::MouseEvent&) override;
+    void stoppedDragging() override;
 
     // Reverses the brightness law of the ticks (bright at 0, faint at 1).
     void setReversed (bool shouldBeReversed);

@@ -139,7 +139,9 @@ public:
     std::atomic<bool> isPrepared_{ false };
     std::atomic<bool> preampInSync_{ false };
     OrvoPreamp preamp_;
-    std::atomic<float> uiScale_{ 1.0f };
+    // The last editor's width / 650; 0 until an editor was shown, so that a
+    // new instance's editor opens at the user's default size.
+    std::atomic<float> uiScale_{ 0.0f };
     std::atomic<bool> settingsVisible_{ false };
     std::atomic<bool> presetCheckPending_{ false };
     std::atomic<bool> parametersChanged_{ false };

@@ -413,3 +413,101 @@ TEST_F (AboutOverEditorTest, ResizingOrClosingTheEditorClosesThePage)
     }
 }
 } // namespace
+
+namespace
+{
+// Text rows as the page lays them out, each row centred in its own band of
+// the area, in the page's colour: drawn here from the texts a user must read,
+// to be compared with the page's pixels.
+juce::Image inkOfRows (juce::Rectangle<int> bounds, R area, const juce::StringArray& rows,
+                       const juce::Typeface::Ptr& typeface, float rowHeight, bool fitted, juce::Colour colour)
+{
+    juce::Image image (juce::Image::ARGB, bounds.getWidth(), bounds.getHeight(), true);
+    juce::Graphics g (image);
+    juce::Font font (typeface);
+    font.setHeight (rowHeight);
+    g.setFont (font);
+    g.setColour (colour);
+
+    for (const auto& text : rows)
+    {
+        const auto band = fitted ? area : area.removeFromTop (static_cast<int> (rowHeight));
+
+        if (fitted)
+            g.drawFittedText (text, band, juce::Justification::centred, 1, 1.0f);
+        else
+            g.drawText (text, band, juce::Justification::centred, true);
+    }
+
+    return image;
+}
+
+int pixelsThatDiffer (const juce::Image& a, const juce::Image& b, R area)
+{
+    int differing = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (!klavortest::samePixel (a.getPixelAt (x, y), b.getPixelAt (x, y), 8))
+                ++differing;
+
+    return differing;
+}
+
+// What the page says: the product's name in capitals, the format credits
+// (VST, AU, AAX) and the notices, copyright first.
+TEST_F (GuiTest, AboutPageTexts)
+{
+    using namespace Varnek::Klavor::About;
+
+    FakeEditor editor (1.0f);
+    Content content (&editor, false);
+    const auto bounds = content.getLocalBounds();
+    const auto page = content.createComponentSnapshot (bounds, false);
+    const auto& areas = content.getAreas();
+    constexpr float small = 12.0f; // the small text's height at scale 1
+
+    const auto year = juce::String (juce::Time::getCurrentTime().getYear());
+
+    struct Case
+    {
+        const char* name;
+        int area;
+        juce::StringArray rows;
+        const juce::Typeface::Ptr* typeface;
+        float height;
+        bool fitted;
+        juce::Colour colour;
+    };
+
+    const Case cases[] = {
+        { "product name", productNameArea, { "KLAVOR DROVIA" }, &openSansBold, 24.0f, true, accentOrange },
+        { "format credits",
+          creditsArea,
+          { "VST by Steinberg Media Technologies, GmbH.", "AU by Apple Computer, Inc.",
+            "AAX by Avid Technology, Inc." },
+          &openSansRegular,
+          small,
+          false,
+          foregroundGrey.brighter (0.2f) },
+        { "notices",
+          noticesArea,
+          { juce::String (juce::CharPointer_UTF8 ("Copyright \xc2\xa9 ")) + year + " " + companyName
+                + ". All rights reserved.",
+            "Klavor Drovia is a trademark of " + companyName + "." },
+          &openSansRegular,
+          small,
+          false,
+          foregroundGrey.darker (0.4f) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto area = areas[c.area];
+        const auto expected = inkOfRows (bounds, area, c.rows, *c.typeface, c.height, c.fitted, c.colour);
+        ASSERT_GT (inkedRows (expected, area), 0);
+        EXPECT_EQ (pixelsThatDiffer (page, expected, area), 0);
+    }
+}
+} // namespace

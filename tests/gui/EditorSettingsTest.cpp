@@ -94,7 +94,7 @@ TEST_F (PresetEditorTest, SettingsFileVariantsAsTheEditorReadsThem)
         if (c.text != nullptr)
             writeFile (settingsFile(), c.text);
 
-        processor_.uiScale_ = 1.0f; // the last editor's size set it
+        processor_.uiScale_ = 0.0f; // no editor shown yet
         openEditor();
         EXPECT_EQ (editor_->defaultWidth_, c.width);
         EXPECT_EQ (editor_->defaultHeight_, c.height);
@@ -130,5 +130,53 @@ TEST_F (PresetEditorTest, ClosingWritesOnlyWhatThisEditorChanged)
 
     openEditor();
     EXPECT_EQ (editor_->defaultWidth_, 1300);
+}
+
+// "Set current as default" opens the next editor at exactly that size: in a
+// new instance, in the next start of an app that restores its last state (whose
+// scale is that size's), and in the same instance. Another size left since
+// then is the last size, which wins.
+TEST_F (PresetEditorTest, SetCurrentAsDefaultReopensAtThatSize)
+{
+    struct Case
+    {
+        const char* name;
+        int width, height; // the size chosen from the menu, then made the default
+    };
+
+    const Case cases[] = { { "Large", 919, 750 }, { "X-Large", 1300, 1060 }, { "Small", 460, 375 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        settingsFile().deleteFile();
+        processor_.uiScale_ = 0.0f;
+        openEditor();
+        editor_->setSize (c.width, c.height);
+        editor_->topPanel_->presetMenu_->menuItemChosen (8);
+        editor_.reset();
+
+        juce::MemoryBlock state;
+        processor_.getStateInformation (state);
+
+        KlavorDroviaAudioProcessor restored;
+        restored.setStateInformation (state.getData(), (int) state.getSize());
+        KlavorDroviaAudioProcessor fresh;
+
+        for (auto* processor : { &processor_, &restored, &fresh })
+        {
+            Editor editor (*processor);
+            EXPECT_EQ (editor.getWidth(), c.width);
+            EXPECT_EQ (editor.getHeight(), c.height);
+        }
+    }
+
+    // The same instance, left at another size since: that size.
+    openEditor();
+    editor_->setSize (1300, 1060);
+    editor_.reset();
+    openEditor();
+    EXPECT_EQ (editor_->getWidth(), 1300);
+    EXPECT_EQ (editor_->getHeight(), 1060);
 }
 } // namespace

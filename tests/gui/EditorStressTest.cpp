@@ -5,6 +5,7 @@
 
 #include "gui/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
+#include "tests/gui/Driving.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/GuiTestEnvironment.h"
 
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <random>
 #include <thread>
@@ -135,6 +137,61 @@ TEST_F (GuiTest, EditorOpensAndClosesWhileAudioAndAutomationRun)
     EXPECT_GT (blocks.load(), 0);
     EXPECT_GT (automationRounds.load(), 0);
     EXPECT_EQ (klavortest::countedAllocations(), 0) << "allocations on the audio thread";
+}
+// A host may close its window while the user still holds a control: each
+// kind of control is pressed and dragged, and the editor destroyed before the
+// button is let go. Clean under ASan+UBSan, where a drag callback reaching a
+// control's members already gone would be reported.
+TEST_F (GuiTest, EditorClosesWhileAControlIsHeld)
+{
+    using Editor = KlavorDroviaAudioProcessorEditor;
+
+    struct Control
+    {
+        const char* name;
+        std::function<juce::Component&(Editor&)> find;
+        int parameter; // moved by the drag, or -1 for a button
+    };
+
+    const Control controls[] = {
+        { "film-strip knob", [] (Editor& e) -> juce::Component& { return *e.gainKnob_; }, gainIndex },
+        { "INPUT knob", [] (Editor& e) -> juce::Component& { return *e.settingsPanel_->inputKnob_; }, inputVolIndex },
+        { "DRY/WET knob", [] (Editor& e) -> juce::Component& { return *e.settingsPanel_->dryWetKnob_; }, dryWetIndex },
+        { "foot switch", [] (Editor& e) -> juce::Component& { return *e.onSwitch_; }, -1 },
+        { "oversampling toggle",
+          [] (Editor& e) -> juce::Component& { return *e.settingsPanel_->oversamplingToggles_[2]->button_; }, -1 },
+        { "preset arrow", [] (Editor& e) -> juce::Component& { return *e.topPanel_->presetList_->buttons_[1]; }, -1 },
+    };
+
+    KlavorDroviaAudioProcessor processor;
+    processor.settingsVisible_ = true;
+
+    for (const auto& control : controls)
+    {
+        SCOPED_TRACE (control.name);
+        auto* editor = dynamic_cast<Editor*> (processor.createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+
+        auto& target = control.find (*editor);
+        const auto before = control.parameter >= 0 ? processor.getParameters()[control.parameter]->getValue() : 0.0f;
+        const auto from = target.getLocalBounds().getCentre().toFloat();
+        const auto to = from.translated (0.0f, 40.0f); // down: DRY/WET starts at its top
+        const auto left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+        target.mouseDown (klavortest::mouse::event (target, from, left, from));
+        target.mouseDrag (klavortest::mouse::event (target, to, left, from));
+
+        if (control.parameter >= 0)
+        {
+            EXPECT_NE (processor.getParameters()[control.parameter]->getValue(), before) << "the drag was not held";
+        }
+
+        processor.editorBeingDeleted (editor);
+        delete editor;
+        klavortest::pumpMessages (5);
+        ASSERT_EQ (processor.getActiveEditor(), nullptr);
+    }
 }
 } // namespace
 

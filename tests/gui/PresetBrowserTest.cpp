@@ -1,5 +1,8 @@
+#include "tests/gui/Driving.h"
 #include "tests/gui/PresetEditorFixture.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,14 +40,43 @@ protected:
     void choose (int index)
     {
         combo().setSelectedItemIndex (index, juce::sendNotificationAsync);
-        klavortest::pumpMessages (20);
+        ASSERT_TRUE (klavortest::pumpPostedMessages());
     }
 
     void clickAndWait (juce::Button& button)
     {
         button.onClick();
-        klavortest::pumpMessages (20);
+        ASSERT_TRUE (klavortest::pumpPostedMessages());
     }
+
+    // Three presets A, B and C in the preset folder, with gains 0.125, 0.25, 0.375.
+    void writeThreePresets()
+    {
+        for (int i = 0; i < 3; ++i)
+            writePreset (presetFile (i), threeGains[i]);
+    }
+
+    juce::File presetFile (int i) const
+    {
+        return presetFolder().getChildFile (juce::String::charToString ('A' + i) + ".vdrnp");
+    }
+
+    juce::String& pathOf (int program, int channel) { return processor_.programs_[program].presetPath[channel]; }
+
+    // Opens the menu as a press on the combo box does and chooses an item
+    // the way the menu's window hands it back (0: dismissed).
+    void chooseFromMenu (int itemId)
+    {
+        combo().showPopup();
+        ASSERT_TRUE (pumpUntil ([] { return klavortest::modalCount() == 1; }));
+        juce::Component::SafePointer<juce::Component> window (juce::Component::getCurrentlyModalComponent());
+        window->exitModalState (itemId);
+
+        // The menu's window goes once its callbacks, the combo box's among them, have run.
+        ASSERT_TRUE (pumpUntil ([&window] { return window == nullptr; }));
+    }
+
+    static constexpr float threeGains[] = { 0.125f, 0.25f, 0.375f };
 };
 
 TEST_F (PresetBrowserTest, FoldersComeFirstInNaturalCaseInsensitiveOrder)
@@ -284,5 +316,189 @@ TEST_F (PresetBrowserTest, NewerVersionLoadsAndNamesTheFile)
     EXPECT_EQ (alert->getName(), "Future.vdrnp");
     EXPECT_TRUE (klavortest::alertMessage (*alert).startsWith ("was made using a newer version of Klavor Drovia\n"));
     EXPECT_TRUE (klavortest::answerAlert ("OK"));
+}
+
+// Every path that changes the active channel or its preset shows that
+// channel's preset: its name, its place in the list and its arrows. Program 1
+// plays B, whose preset is the middle one; A's is the last.
+TEST_F (PresetBrowserTest, TheActiveChannelsPresetIsShownOnEveryPath)
+{
+    writeThreePresets();
+
+    enum class Path
+    {
+        opening,
+        programChange,
+        channelClicked,
+        stateRestored
+    };
+
+    struct Case
+    {
+        const char* name;
+        Path path;
+    };
+
+    const Case cases[] = {
+        { "editor opened", Path::opening },
+        { "host program change", Path::programChange },
+        { "B clicked", Path::channelClicked },
+        { "state restored", Path::stateRestored },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        processor_.initialisePrograms();
+        pathOf (1, 0) = presetFile (2).getFullPathName();
+        pathOf (1, 1) = presetFile (1).getFullPathName();
+        processor_.programs_[1].activeChannel = c.path == Path::channelClicked ? 0 : 1;
+
+        juce::MemoryBlock state;
+        if (c.path == Path::stateRestored)
+        {
+            processor_.setCurrentProgram (1);
+            processor_.getStateInformation (state);
+            processor_.setCurrentProgram (0);
+        }
+
+        if (c.path == Path::opening)
+            processor_.setCurrentProgram (1);
+
+        openEditor();
+
+        switch (c.path)
+        {
+            case Path::opening:
+                break;
+            case Path::programChange:
+                processor_.setCurrentProgram (1);
+                editor_->timerCallback();
+                break;
+            case Path::channelClicked:
+                processor_.setCurrentProgram (1);
+                editor_->timerCallback();
+                ASSERT_FALSE (nextEnabled()); // A's preset is the last
+                editor_->topPanel_->channelPage_->channelButtons_[1]->triggerClick();
+                ASSERT_TRUE (pumpUntil ([this] { return processor_.programs_[1].activeChannel.load() == 1; }));
+                break;
+            case Path::stateRestored:
+                processor_.setStateInformation (state.getData(), (int) state.getSize());
+                editor_->timerCallback();
+                break;
+        }
+
+        EXPECT_EQ (combo().getText(), "B*"); // the program's values are not B's
+        EXPECT_EQ (combo().getSelectedItemIndex(), 1);
+        EXPECT_TRUE (prevEnabled());
+        EXPECT_TRUE (nextEnabled());
+
+        // Next steps from B's preset and loads into B.
+        clickAndWait (*browser().buttons_[1]);
+        EXPECT_EQ (gain(), threeGains[2]);
+        EXPECT_EQ (pathOf (1, 1), presetFile (2).getFullPathName());
+        EXPECT_EQ (pathOf (1, 0), presetFile (2).getFullPathName());
+        editor_.reset();
+    }
+}
+
+// The reverse: from B in the middle to A at the end greys Next out.
+TEST_F (PresetBrowserTest, SwitchingToAChannelAtTheEndGreysNext)
+{
+    writeThreePresets();
+    pathOf (0, 0) = presetFile (2).getFullPathName();
+    pathOf (0, 1) = presetFile (1).getFullPathName();
+    processor_.programs_[0].activeChannel = 1;
+    openEditor();
+    ASSERT_TRUE (nextEnabled());
+
+    editor_->topPanel_->channelPage_->channelButtons_[0]->triggerClick();
+    ASSERT_TRUE (pumpUntil ([this] { return processor_.programs_[0].activeChannel.load() == 0; }));
+
+    EXPECT_EQ (combo().getText(), "C*");
+    EXPECT_FALSE (nextEnabled());
+    EXPECT_TRUE (prevEnabled());
+}
+
+// The arrows step from the stored path, which a host's program change or
+// state sets before the browser shows it, not from the list's selection.
+TEST_F (PresetBrowserTest, ArrowsStepFromTheStoredPath)
+{
+    writeThreePresets();
+    openEditor();
+    choose (2);
+    ASSERT_EQ (combo().getSelectedItemIndex(), 2);
+
+    activePresetPath() = presetFile (1).getFullPathName();
+    clickAndWait (*browser().buttons_[0]);
+
+    EXPECT_EQ (gain(), threeGains[0]);
+    EXPECT_EQ (activePresetPath(), presetFile (0).getFullPathName());
+}
+
+// Choosing the preset that is shown loads it again: after a knob change
+// ("B*") the user gets the preset's sound back.
+TEST_F (PresetBrowserTest, ChoosingTheShownPresetLoadsItAgain)
+{
+    writeThreePresets();
+    openEditor();
+    chooseFromMenu (2);
+    ASSERT_EQ (gain(), threeGains[1]);
+    editor_->timerCallback();
+    ASSERT_EQ (combo().getText(), "B");
+
+    *processor_.gainParam_ = 0.9f;
+    editor_->timerCallback();
+    ASSERT_EQ (combo().getText(), "B*");
+
+    chooseFromMenu (2);
+    EXPECT_EQ (gain(), threeGains[1]);
+    editor_->timerCallback();
+    EXPECT_EQ (combo().getText(), "B");
+
+    // Dismissing the menu loads nothing.
+    *processor_.gainParam_ = 0.9f;
+    chooseFromMenu (0);
+    EXPECT_EQ (gain(), 0.9f);
+}
+
+// The "*" compares with the loaded preset's values in memory: a file whose
+// content changes while its stamp (inode, size, time) stays is not read again
+// on a knob change; a file saved anew is.
+TEST_F (PresetBrowserTest, ModifiedMarkComparesWithTheValuesInMemory)
+{
+    const auto file = presetFolder().getChildFile ("Lead.vdrnp");
+    writePreset (file, 0.25f);
+    openEditor();
+    choose (0);
+    editor_->timerCallback();
+    ASSERT_EQ (combo().getText(), "Lead");
+
+    // The same bytes but for the gain, written in place, the time set back.
+    const auto before = file.loadFileAsString();
+    const auto gainLine = "property=\"" + processor_.getParameterIdAt (gainIndex) + "\" type=\"number\">";
+    const auto changed = before.replace (gainLine + "0.25000<", gainLine + "0.75000<");
+    ASSERT_NE (changed, before);
+    struct stat info;
+    ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &info), 0);
+    {
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        out.setPosition (0);
+        out.writeText (changed, false, false, nullptr);
+    }
+    const struct timespec times[2] = { info.st_atim, info.st_mtim };
+    ASSERT_EQ (::utimensat (AT_FDCWD, file.getFullPathName().toRawUTF8(), times, 0), 0);
+    ASSERT_EQ (file.getSize(), (juce::int64) info.st_size);
+
+    *processor_.gainParam_ = 0.75f;
+    editor_->timerCallback();
+    EXPECT_EQ (combo().getText(), "Lead*");
+
+    // Saved anew (a new file in its place): read again.
+    ASSERT_TRUE (file.replaceWithText (changed));
+    processor_.presetCheckPending_ = true;
+    editor_->timerCallback();
+    EXPECT_EQ (combo().getText(), "Lead");
 }
 } // namespace

@@ -38,7 +38,7 @@ protected:
     void choose (int id)
     {
         menu().menuItemChosen (id);
-        pumpMessages (10);
+        ASSERT_TRUE (klavortest::pumpPostedMessages());
     }
 
     RecordingOpener opener_;
@@ -421,5 +421,164 @@ TEST_F (PresetMenuTest, OpenMenuIsDismissedAndClosesWithTheEditor)
         EXPECT_TRUE (opener_.opened.isEmpty());
         EXPECT_TRUE (dialog_.requests.empty());
     }
+}
+
+// A save writes what was asked about: the values of the program and channel
+// shown when the question (or the dialog) opened, and points that channel at
+// the file. A host's program change before the answer changes neither.
+TEST_F (PresetMenuTest, SaveWritesWhatWasAskedAboutAfterAProgramChange)
+{
+    const auto lead = presetFolder().getChildFile ("Lead.vdrnp");
+
+    struct Case
+    {
+        const char* name;
+        int item; // 1 "Save Preset", 2 "Save Preset As..."
+    };
+
+    for (const auto& c : { Case{ "Save Preset", 1 }, Case{ "Save Preset As onto the file", 2 } })
+    {
+        SCOPED_TRACE (c.name);
+        writeFile (lead, "an older Lead");
+        processor_.initialisePrograms();
+        processor_.setCurrentProgram (3);
+        *processor_.gainParam_ = 0.9f;
+        processor_.setCurrentProgram (0);
+        *processor_.gainParam_ = 0.2f;
+        activePresetPath() = "Lead.vdrnp";
+        dialog_.answer = lead;
+
+        choose (c.item);
+        ASSERT_NE (findModalAlert(), nullptr);
+        processor_.setCurrentProgram (3);
+        ASSERT_TRUE (answerAlert ("YES"));
+
+        KlavorDroviaAudioProcessor reader;
+        const auto xml = Varnek::readXmlFile (lead);
+        ASSERT_EQ (reader.loadStateXml (xml.get(), true), KlavorDroviaAudioProcessor::presetLoaded);
+        EXPECT_FLOAT_EQ (reader.gainParam_->get(), 0.2f);
+        EXPECT_EQ (processor_.programs_[0].presetPath[0], lead.getFullPathName());
+        EXPECT_EQ (processor_.programs_[3].presetPath[0], "Distortion.vdrnp");
+        EXPECT_FLOAT_EQ (processor_.gainParam_->get(), 0.9f);
+    }
+}
+
+// "Save Preset As..." outside the preset folder writes the file, and the
+// browser names it, without "*" until a knob moves; never the init preset.
+TEST_F (PresetMenuTest, SaveAsOutsideTheFolderShowsTheFilesName)
+{
+    writeFile (presetFolder().getChildFile ("Init.vdrnp"), "init");
+    editor_->topPanel_->presetList_->refreshPresetList();
+    const auto outside = home_.getFolder().getChildFile ("Elsewhere/Mine.vdrnp");
+    outside.getParentDirectory().createDirectory();
+    dialog_.answer = outside.withFileExtension ({});
+
+    choose (2);
+    ASSERT_TRUE (outside.existsAsFile());
+    EXPECT_EQ (activePresetPath(), outside.getFullPathName());
+
+    editor_->timerCallback();
+    EXPECT_EQ (browserCombo().getText(), "Mine");
+
+    *processor_.gainParam_ = 0.1f;
+    editor_->timerCallback();
+    EXPECT_EQ (browserCombo().getText(), "Mine*");
+
+    // The arrows step from before the list's first entry: the file is not in it.
+    EXPECT_EQ (editor_->topPanel_->presetList_->indexOfPreset (activePresetPath()), -1);
+}
+
+// Every window the editor opens is centred on the editor, wherever it lies.
+TEST_F (PresetMenuTest, WindowsOpenCentredOnTheEditor)
+{
+    editor_->setTopLeftPosition (40, 30);
+    editor_->addToDesktop (0);
+    editor_->setVisible (true);
+    const auto centre = editor_->getScreenBounds().getCentre();
+
+    const auto expectCentred = [&centre] (juce::Component& window)
+    {
+        const auto offset = window.getScreenBounds().getCentre() - centre;
+        EXPECT_LE (std::abs (offset.x), 1) << window.getScreenBounds().toString() << " editor " << centre.toString();
+        EXPECT_LE (std::abs (offset.y), 1) << window.getScreenBounds().toString();
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::function<void()> open;
+    };
+
+    const Case cases[] = {
+        { "newer version notice",
+          [this]
+          {
+              KlavorDroviaAudioProcessor writer;
+              auto xml = writer.createStateXml (true);
+              xml.getChildByName ("Properties")->setAttribute ("presetVersion", "1.1");
+              const auto file = presetFolder().getChildFile ("Future.vdrnp");
+              presetFolder().createDirectory();
+              ASSERT_TRUE (xml.writeTo (file));
+              auto& browser = *editor_->topPanel_->presetList_;
+              browser.refreshPresetList();
+              browser.loadPresetAtIndex (browser.presetFiles_.indexOf (file));
+          } },
+        { "User Manual not found", [this] { choose (9); } },
+        { "cannot open",
+          [this]
+          {
+              opener_.result = juce::Result::fail ("No program to open it with");
+              choose (3);
+          } },
+        { "overwrite question",
+          [this]
+          {
+              activePresetPath() = "Distortion.vdrnp";
+              choose (1);
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        c.open();
+        auto* alert = findModalAlert();
+        ASSERT_NE (alert, nullptr);
+        expectCentred (*alert);
+        alert->exitModalState (0);
+
+        // Until the alert's window is gone: JUCE centres a window without an
+        // owner on the active window, which would hide a missing owner.
+        ASSERT_TRUE (klavortest::pumpUntil ([] { return juce::TopLevelWindow::getNumTopLevelWindows() == 0; }));
+    }
+
+    // The save dialog asks to be centred on the editor.
+    choose (2);
+    ASSERT_FALSE (dialog_.requests.empty());
+    EXPECT_EQ (dialog_.requests.back().centreOn, editor_.get());
+
+    editor_->removeFromDesktop();
+}
+
+// JUCE's own save dialog, centred on the editor rather than on the screen.
+TEST_F (PresetEditorTest, JucesSaveDialogIsCentredOnTheEditor)
+{
+    openEditor();
+    editor_->setTopLeftPosition (40, 30);
+    editor_->addToDesktop (0);
+    editor_->setVisible (true);
+
+    std::unique_ptr<juce::FileChooser> chooser;
+    Varnek::launchSaveDialog (chooser, { "Save", presetFolder(), "*.vdrnp", editor_.get() }, [] (const juce::File&) {});
+    auto* box = dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent());
+    ASSERT_NE (box, nullptr);
+
+    const auto offset = box->getScreenBounds().getCentre() - editor_->getScreenBounds().getCentre();
+    EXPECT_LE (std::abs (offset.x), 1) << box->getScreenBounds().toString();
+    EXPECT_LE (std::abs (offset.y), 1) << box->getScreenBounds().toString();
+
+    box->exitModalState (0);
+    chooser.reset();
+    editor_->removeFromDesktop();
 }
 } // namespace

@@ -6,6 +6,7 @@
 #include "tests/support/GuiTestEnvironment.h"
 
 #include <functional>
+#include <memory>
 #include <ostream>
 
 namespace klavortest
@@ -25,6 +26,16 @@ inline bool pumpUntil (const std::function<bool()>& condition, int maxMillisecon
     }
 
     return true;
+}
+
+// Runs the message loop until every message posted before the call has been
+// handled (the loop handles them in order): an asynchronous update, a modal
+// callback already due.
+inline bool pumpPostedMessages (int maxMilliseconds = 5000)
+{
+    auto done = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([done] { *done = true; });
+    return pumpUntil ([done] { return *done; }, maxMilliseconds);
 }
 
 // The alert that is showing, if any.

@@ -190,7 +190,7 @@ TEST_F (StateXml, FormsAndTheirOrder)
     EXPECT_EQ (view->getStringAttribute ("id"), "VIEW");
     EXPECT_EQ (view->getStringAttribute ("value"), "0");
     EXPECT_EQ (scale->getStringAttribute ("id"), "SCALE");
-    EXPECT_EQ (scale->getDoubleAttribute ("value"), 1.0);
+    EXPECT_EQ (scale->getDoubleAttribute ("value"), 0.0); // no editor shown yet
 
     // The preset form: the active channel's eleven values right under "Properties".
     const auto preset = processor_.createStateXml (true);
