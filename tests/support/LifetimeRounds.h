@@ -123,6 +123,8 @@ inline void playBlock (juce::AudioProcessor& processor, juce::AudioBuffer<float>
             buffer.setSample (channel, i, 0.3f * (float) std::sin (0.05 * (position + i) + channel));
     position += buffer.getNumSamples();
     juce::MidiBuffer midi;
+    // Under the callback lock, as JUCE's wrappers call it.
+    const juce::ScopedLock lock (processor.getCallbackLock());
     processor.processBlock (buffer, midi);
 }
 } // namespace lifetimedetail
