@@ -98,8 +98,8 @@ TEST_F (Lifetime, NoCrashInAnyOrderHostsUse)
 {
     const unsigned seed = klavortest::lifetimeSeed();
     const int rounds = klavortest::lifetimeRounds (defaultRounds);
-    std::cout << "lifetime: seed " << seed << " (KLAVOR_LIFETIME_SEED), " << rounds << " rounds on each of "
-              << hostThreads << " host threads" << std::endl;
+    std::cout << "lifetime: seed " << seed << " (KLAVOR_LIFETIME_SEED; host thread t draws from seed + t), " << rounds
+              << " rounds on each of " << hostThreads << " host threads" << std::endl;
 
     klavortest::LifetimeHost host;
     host.create = [] { return std::make_unique<KlavorDroviaAudioProcessor>(); };
