@@ -17,7 +17,7 @@
 namespace
 {
 // Rounds on each of the host's threads, two threads at once.
-constexpr int defaultRounds = 8;
+constexpr int defaultRounds = 12;
 constexpr int hostThreads = 2;
 
 // JUCE's message loop on a thread of its own.
