@@ -49,6 +49,27 @@ bool isMessageThread()
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
     return mm != nullptr && mm->isThisTheMessageThread();
 }
+
+// How long a module freed off the message thread waits for its turn there.
+constexpr int messageThreadTurnMs = 1000;
+
+// JUCE's timer thread picks a timer under its lock but calls it after letting
+// go, so a callback may still start after stopTimer returned on another
+// thread. The message thread handles one message at a time: once a message
+// posted now has had its turn, such a callback is over. A message thread that
+// gives no turn within the time is held elsewhere (a host may be waiting for
+// this very thread), not about to call us. One that this thread holds locked
+// (JUCE's VST3 client frees its processor so) waits inside that lock.
+void waitForMessageThreadTurn()
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    if (mm == nullptr || mm->isThisTheMessageThread() || mm->currentThreadHasLockedMessageManager())
+        return;
+
+    auto turn = std::make_shared<juce::WaitableEvent>();
+    if (juce::MessageManager::callAsync ([turn] { turn->signal(); }))
+        turn->wait (messageThreadTurnMs);
+}
 } // namespace
 
 OrvoPreamp::OrvoPreamp()
@@ -71,7 +92,26 @@ OrvoPreamp::OrvoPreamp()
     setDefaults();
 }
 
-OrvoPreamp::~OrvoPreamp() { stopTimer(); }
+OrvoPreamp::~OrvoPreamp()
+{
+    release();
+
+    // A callback that came in as release let go of the mutex finds the module
+    // unready and returns at once.
+    while (callbacksInside_.load (std::memory_order_seq_cst) != 0)
+        std::this_thread::yield();
+
+    if (timerStarted_.load (std::memory_order_acquire))
+        waitForMessageThreadTurn();
+}
+
+void OrvoPreamp::release()
+{
+    stopTimer();
+    // A running callback holds the mutex for all its work.
+    const std::lock_guard<std::mutex> lock (prepareMutex_);
+    ready_.store (false, std::memory_order_release);
+}
 
 //==============================================================================
 int OrvoPreamp::onOffFadeLength (float fs) { return (int) (fs * 0.0045f); }
@@ -93,6 +133,8 @@ void OrvoPreamp::handTablesToChains()
 void OrvoPreamp::setSampleRate (float fs)
 {
     const PreparingScope preparing (*this, everything);
+    // Preparing again: the timer leaves the module alone until applyAllParameters.
+    ready_.store (false, std::memory_order_release);
     DspBase::setSampleRate (fs);
     inputVolume_.setSampleRate (fs);
     dryWetRamp_.setLength (SZBase::rampLengthForRate (fs));
@@ -332,7 +374,10 @@ void OrvoPreamp::applyAllParameters()
     ready_.store (true, std::memory_order_release);
 
     if (!isTimerRunning())
+    {
+        timerStarted_.store (true, std::memory_order_release);
         startTimerHz (10);
+    }
 }
 
 //==============================================================================
@@ -367,10 +412,19 @@ void OrvoPreamp::requestOversamplingChange()
 
 void OrvoPreamp::timerCallback()
 {
-    std::unique_lock<std::mutex> lock (prepareMutex_, std::try_to_lock);
-    if (!lock.owns_lock() || !ready_.load (std::memory_order_acquire))
-        return;
+    // Counted from before the first touch of the module to after the last:
+    // the destructor waits for the count.
+    callbacksInside_.fetch_add (1, std::memory_order_seq_cst);
+    {
+        std::unique_lock<std::mutex> lock (prepareMutex_, std::try_to_lock);
+        if (lock.owns_lock() && ready_.load (std::memory_order_acquire))
+            runTimerWork();
+    }
+    callbacksInside_.fetch_sub (1, std::memory_order_seq_cst);
+}
 
+void OrvoPreamp::runTimerWork()
+{
     if (boostSwitchPending_.load (std::memory_order_acquire))
         prepareAndPostBoostSwitch();
 

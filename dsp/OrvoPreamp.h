@@ -25,6 +25,12 @@
 // serialise on one mutex. A chain being prepared is fenced off from the audio
 // thread by a busy mask, so the audio thread never runs a chain another thread
 // is writing and never waits for one.
+//
+// Lifetime. The host may free, release or prepare the module again on a
+// thread of its own while the timer works on the message thread (JUCE's LV2
+// and VST3 clients run their message loop on a thread of their own on Linux):
+// each of these waits for a callback that is running, and later callbacks do
+// nothing.
 class OrvoPreamp
     : public ModuleModel
     , public juce::Timer
@@ -67,6 +73,11 @@ public:
     void applyAllParameters() override;
 
     void timerCallback() override;
+
+    // Stops the timer's work until applyAllParameters prepares the module
+    // again: waits for a callback that is running, and later ones do nothing.
+    // Any thread but the audio thread, the message thread included.
+    void release();
 
     void startOnOffFade();
     void switchBoostChain();
@@ -177,6 +188,7 @@ private:
     void applyOversamplingChangeLocked (int chain);
     void warmUpChainLocked (int chain);
     void runWarmUp (int chain);
+    void runTimerWork();
     void pushPotsInto (int chain);
 
     template <typename F>
@@ -215,6 +227,7 @@ private:
     std::atomic<bool> audioSeen_{ false };
     std::atomic<bool> warmUpRequested_{ false };
     std::atomic<bool> ready_{ false };
+    std::atomic<bool> timerStarted_{ false };
 
     // Chain fence: bits of the chains (and dry path) the audio thread is in,
     // and of those a non-audio thread is preparing.
@@ -251,6 +264,10 @@ private:
     std::shared_ptr<const std::vector<float>> tubeTables_;
 
     std::mutex prepareMutex_;
+
+    // Timer callbacks between their first and last touch of this object; the
+    // destructor waits for them.
+    std::atomic<int> callbacksInside_{ 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvoPreamp)
 };

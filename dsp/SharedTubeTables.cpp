@@ -4,15 +4,25 @@
 
 #include <mutex>
 
+namespace
+{
+struct Registry
+{
+    std::mutex mutex;
+    std::weak_ptr<const std::vector<float>> tables;
+};
+} // namespace
+
 std::shared_ptr<const std::vector<float>> sharedTubeTables()
 {
-    static std::mutex mutex;
-    static std::weak_ptr<const std::vector<float>> shared;
-    const std::lock_guard<std::mutex> lock (mutex);
-    if (auto tables = shared.lock())
+    // Never destroyed: a preamp made or freed while the process exits (a
+    // plug-in's message thread may still run then) finds it intact.
+    static auto* const registry = new Registry();
+    const std::lock_guard<std::mutex> lock (registry->mutex);
+    if (auto tables = registry->tables.lock())
         return tables;
     const float* block = tubeTableBlock();
     auto tables = std::make_shared<const std::vector<float>> (block, block + tubeTableBlockSize() / sizeof (float));
-    shared = tables;
+    registry->tables = tables;
     return tables;
 }

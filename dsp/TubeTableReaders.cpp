@@ -154,9 +154,16 @@ struct CombinedKey
 // the first reader that needs it, and freed with the last reader holding it.
 std::shared_ptr<const std::vector<float>> sharedCombinedGrid (const CombinedKey& key, const float* grid)
 {
-    static std::mutex mutex;
-    static std::vector<std::pair<CombinedKey, std::weak_ptr<const std::vector<float>>>> grids;
-    const std::lock_guard<std::mutex> lock (mutex);
+    // Never destroyed, like the tube tables' registry: readers may come and
+    // go while the process exits.
+    struct Registry
+    {
+        std::mutex mutex;
+        std::vector<std::pair<CombinedKey, std::weak_ptr<const std::vector<float>>>> grids;
+    };
+    static auto* const registry = new Registry();
+    const std::lock_guard<std::mutex> lock (registry->mutex);
+    auto& grids = registry->grids;
     grids.erase (std::remove_if (grids.begin(), grids.end(), [] (const auto& g) { return g.second.expired(); }),
                  grids.end());
     for (const auto& [k, weak] : grids)

@@ -109,7 +109,8 @@ void KlavorDroviaAudioProcessor::announceParameterValues()
     }
 }
 
-void KlavorDroviaAudioProcessor::releaseResources() {}
+// The preamp's timer stops working on it until the next preparation.
+void KlavorDroviaAudioProcessor::releaseResources() { preamp_.release(); }
 
 void KlavorDroviaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {

@@ -128,9 +128,10 @@ for config in $configs; do
         release) stage release run_config release "" RelWithDebInfo ;;
         asan) stage asan run_sanitized asan \
             dsp_tests preamp_tests preamp_realtime_tests tube_tests resources_tests plugin_tests editor_stress_tests \
-            plugin_vst3_state_tests standalone_settings_tests ;;
-        tsan) stage tsan run_sanitized tsan \
-            dsp_tests preamp_realtime_tests plugin_tests editor_stress_tests channel_threads_tests ;;
+            plugin_vst3_state_tests standalone_settings_tests lifetime_tests ;;
+        # Fewer lifetime rounds under TSan, where making an instance is slowest.
+        tsan) KLAVOR_LIFETIME_ROUNDS=${KLAVOR_LIFETIME_ROUNDS:-5} stage tsan run_sanitized tsan \
+            dsp_tests preamp_realtime_tests plugin_tests editor_stress_tests channel_threads_tests lifetime_tests ;;
         fuzz) stage fuzz run_fuzz ;;
         *) echo "unknown test configuration: $config" >&2; exit 2 ;;
     esac

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -580,6 +582,62 @@ TEST_F (Preamp, BoostSwitchWhileOffIsHeardWhenSwitchedOn)
     run (rest);
     EXPECT_FALSE (preamp->isCrossfading());
     EXPECT_EQ (preamp->getAudibleChain(), 0);
+}
+
+// The host frees, releases or prepares the module again on its own thread
+// while the timer warms a chain up on the message thread (a second thread
+// stands in for it here): each waits for the callback, and the module it
+// leaves is sound.
+TEST_F (Preamp, HostStepsWaitForARunningTimerCallback)
+{
+    enum class Step
+    {
+        destroy,
+        release,
+        prepareAgain
+    };
+
+    for (const auto step : { Step::destroy, Step::release, Step::prepareAgain })
+    {
+        SCOPED_TRACE ((int) step);
+        preamp = std::make_unique<OrvoPreamp>();
+        // At 4x the warm-up of the new chain takes a while.
+        prepare (with (processorDefaults, OrvoPreamp::oversampling, oversamplingValue (2)));
+        // Switched by automation (not the message thread): the timer prepares the chain.
+        std::thread ([this] { set (OrvoPreamp::boostOffOn, 0.0f); }).join();
+
+        std::atomic<bool> callbackDone{ false };
+        std::thread timer (
+            [&]
+            {
+                preamp->timerCallback();
+                callbackDone = true;
+            });
+        while (!preamp->isPreparing() && !callbackDone)
+            std::this_thread::yield();
+
+        switch (step)
+        {
+            case Step::destroy:
+                preamp.reset();
+                break;
+            case Step::release:
+                preamp->release();
+                EXPECT_FALSE (preamp->isPreparing());
+                EXPECT_FALSE (preamp->isReady());
+                break;
+            case Step::prepareAgain:
+            {
+                prepare (processorDefaults, 44100.0f);
+                auto x = sine (44100.0, 196.0, 0.4f, 4410);
+                run (x);
+                EXPECT_TRUE (std::all_of (x.begin(), x.end(), [] (float v) { return std::isfinite (v); }));
+                EXPECT_GT (klavortest::rms (x), 1.0e-3);
+                break;
+            }
+        }
+        timer.join();
+    }
 }
 
 TEST_F (Preamp, RecoversFromNonFiniteInput)

@@ -1,5 +1,6 @@
 #include "plugin/PluginProcessor.h"
 #include "plugin/UntrustedXml.h"
+#include "tests/support/LifetimeRounds.h"
 #include "tests/support/PluginHost.h"
 
 #include <gtest/gtest.h>
@@ -391,6 +392,32 @@ TEST_P (Host, ProgramsAndTheirNames)
         // after the change left the program's gain in place (checked above):
         // the host's unchanged port did not undo it.
     }
+}
+
+// The lifetime rounds through the built binary: this thread, the host's,
+// frees, releases or prepares the instance again while the plug-in's own
+// message thread may be applying the change.
+TEST_P (Host, NoCrashInAnyOrderHostsUse)
+{
+    constexpr int defaultRounds = 10;
+    const unsigned seed = klavortest::lifetimeSeed();
+    const int rounds = klavortest::lifetimeRounds (defaultRounds);
+    std::cout << "lifetime: seed " << seed << " (KLAVOR_LIFETIME_SEED), " << rounds << " rounds" << std::endl;
+
+    const auto description = loader_.describe (GetParam());
+    klavortest::LifetimeHost host;
+    host.create = [&]() -> std::unique_ptr<juce::AudioProcessor>
+    {
+        juce::String error;
+        auto instance = loader_.load (description, sampleRate, blockSize, error);
+        EXPECT_NE (instance, nullptr) << error;
+        return instance;
+    };
+
+    klavortest::LifetimeStats stats;
+    klavortest::runLifetimeRounds (seed, rounds, host, boostOffOnIndex, oversamplingIndex, stats);
+    pumpMessages();
+    EXPECT_EQ (stats.rounds, rounds);
 }
 
 TEST (HostVst3, MonoAudioMatchesTheProcessor)
