@@ -33,17 +33,18 @@ protected:
         return names;
     }
 
-    // Chooses an item as the menu does, and lets the asynchronous change run.
+    // Chooses an item as the menu does, and waits until the asynchronous
+    // change it posts has run.
     void choose (int index)
     {
         combo().setSelectedItemIndex (index, juce::sendNotificationAsync);
-        klavortest::pumpMessages (20);
+        ASSERT_TRUE (klavortest::deliverPendingMessages());
     }
 
     void clickAndWait (juce::Button& button)
     {
         button.onClick();
-        klavortest::pumpMessages (20);
+        ASSERT_TRUE (klavortest::deliverPendingMessages());
     }
 };
 
