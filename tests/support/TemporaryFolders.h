@@ -6,6 +6,18 @@
 #include <string>
 #include <vector>
 
+// Tests never touch the machine's folders. How to use this in a test:
+// - An editor test derives from klavortest::GuiTest (GuiTestEnvironment.h),
+//   whose member home_ is a TemporaryHome: the product's folders then lie in
+//   home_.getProductFolders(), and Varnek::getFolders() gives them, e.g.
+//   Varnek::getFolders().factoryPresetFolder ("Ver.1.0.0") for installed
+//   factory presets, .userPresetFolder(), .settingsFile(), .userManual().
+// - Any other test that opens an editor or reaches a product folder holds a
+//   TemporaryHome (or, where HOME must stay, a TemporaryProductFolders) for
+//   as long as it runs.
+// - A program started from a test inherits KLAVOR_FOLDERS; one started by
+//   CTest gets it in its environment (tests/CMakeLists.txt).
+
 namespace klavortest
 {
 // Sets an environment variable (or unsets it, given no value) for its
