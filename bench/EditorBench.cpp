@@ -1,5 +1,6 @@
 #include "gui/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
+#include "tests/support/TemporaryFolders.h"
 
 #include <benchmark/benchmark.h>
 
@@ -49,7 +50,7 @@ class BenchFolders
 public:
     explicit BenchFolders (int content)
     {
-        const auto presets = folders_.userPresetFolder();
+        const auto presets = Varnek::getFolders().userPresetFolder();
         presets.getChildFile ("Crowd").createDirectory();
         presets.getChildFile ("Lead.vdrnp").replaceWithText ("<varnekPatch/>");
 
@@ -61,13 +62,9 @@ public:
                 presets.getChildFile ("Crowd/P" + juce::String (i) + ".vdrnp").create();
     }
 
-    ~BenchFolders() { root_.deleteRecursively(); }
-
 private:
-    juce::File root_ =
-        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("klavor-bench", {}, false);
-    Varnek::Folders folders_{ root_.getChildFile ("Documents"), root_.getChildFile ("opt"),
-                              root_.getChildFile (".config") };
+    klavortest::TemporaryProductFolders folders_;
+};
     Varnek::ScopedFolders scope_{ folders_ };
 };
 

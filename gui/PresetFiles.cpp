@@ -18,12 +18,6 @@ const juce::String settingsRootTag{ "varnekPluginProperty" };
 const juce::String pluginPropertiesTag{ "PluginProperties" };
 const juce::String presetPropertiesTag{ "PresetProperties" };
 
-std::unique_ptr<Folders>& overriddenFolders()
-{
-    static std::unique_ptr<Folders> folders;
-    return folders;
-}
-
 juce::File makerFolder (const juce::File& root) { return root.getChildFile (makerName); }
 
 // Opened without blocking and checked on the open descriptor: a named pipe
@@ -79,9 +73,8 @@ bool copyMissingFilesBelow (const juce::File& source, const juce::File& target, 
 
 Folders Folders::fromSystem()
 {
-    return { juce::File::getSpecialLocation (juce::File::userDocumentsDirectory),
-             juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory),
-             juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory) };
+    return { getFolderRoot (FolderRoot::userDocuments), getFolderRoot (FolderRoot::commonApplicationData),
+             getFolderRoot (FolderRoot::userApplicationData) };
 }
 
 juce::File Folders::userPresetFolder (bool keepSpaces) const
@@ -113,21 +106,7 @@ juce::File Folders::userManual() const
     return makerFolder (commonApplicationData).getChildFile ("User Manuals").getChildFile (productId + " Manual.pdf");
 }
 
-Folders getFolders()
-{
-    if (const auto& folders = overriddenFolders())
-        return *folders;
-
-    return Folders::fromSystem();
-}
-
-ScopedFolders::ScopedFolders (const Folders& folders)
-    : previous_ (std::move (overriddenFolders()))
-{
-    overriddenFolders() = std::make_unique<Folders> (folders);
-}
-
-ScopedFolders::~ScopedFolders() { overriddenFolders() = std::move (previous_); }
+Folders getFolders() { return Folders::fromSystem(); }
 
 //==============================================================================
 const char* const factoryVersionFolder = "Ver.1.0.0";

@@ -6,15 +6,17 @@
 
 namespace Varnek
 {
-// The roots every folder of the product lies under. The system's are asked
-// from JUCE when they are needed, not once at load, so a process that points
-// HOME elsewhere (as the tests do) finds its files there.
+// The roots every folder of the product lies under, asked when they are
+// needed, not once at load, so a process that points HOME or KLAVOR_FOLDERS
+// elsewhere (as the tests do, see getFolderRoot in resources/About.h) finds
+// its files there.
 struct Folders
 {
     juce::File userDocuments;
     juce::File commonApplicationData;
     juce::File userApplicationData;
 
+    // The roots in force now: the system's, or those KLAVOR_FOLDERS names.
     static Folders fromSystem();
 
     // <user documents>/Varnek/Presets/KlavorDrovia.
@@ -29,22 +31,8 @@ struct Folders
     juce::File userManual() const;
 };
 
-// The folders in use: the system's, unless a ScopedFolders replaced them.
+// The folders in use.
 Folders getFolders();
-
-// Replaces the folders in use for its lifetime, so that tests work in
-// temporary folders and never read or write the real ones.
-class ScopedFolders
-{
-public:
-    explicit ScopedFolders (const Folders& folders);
-    ~ScopedFolders();
-
-private:
-    std::unique_ptr<Folders> previous_;
-
-    JUCE_DECLARE_NON_COPYABLE (ScopedFolders)
-};
 
 //==============================================================================
 // The factory presets of this version, and the folder of any version that an

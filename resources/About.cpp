@@ -3,10 +3,43 @@
 #include "resources/BuildSettings.h"
 #include "resources/SharedObjects.h"
 
+const char* const folderRootsVariable = "KLAVOR_FOLDERS";
+
+juce::File getFolderRoot (FolderRoot root)
+{
+    const auto redirected = juce::SystemStats::getEnvironmentVariable (folderRootsVariable, {});
+
+    if (redirected.isNotEmpty() && juce::File::isAbsolutePath (redirected))
+    {
+        const juce::File base (redirected);
+
+        switch (root)
+        {
+            case FolderRoot::userDocuments:
+                return base.getChildFile ("Documents");
+            case FolderRoot::userApplicationData:
+                return base.getChildFile ("Application Data");
+            case FolderRoot::commonApplicationData:
+                return base.getChildFile ("Common Application Data");
+        }
+    }
+
+    switch (root)
+    {
+        case FolderRoot::userDocuments:
+            return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+        case FolderRoot::userApplicationData:
+            return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
+        case FolderRoot::commonApplicationData:
+            break;
+    }
+
+    return juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory);
+}
+
 AboutObjects::AboutObjects (int year)
-    : userMakerFolder (juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile (makerName))
-    , sharedMakerFolder (
-          juce::File::getSpecialLocation (juce::File::commonApplicationDataDirectory).getChildFile (makerName))
+    : userMakerFolder (getFolderRoot (FolderRoot::userDocuments).getChildFile (makerName))
+    , sharedMakerFolder (getFolderRoot (FolderRoot::commonApplicationData).getChildFile (makerName))
     , userManualsFolder (sharedMakerFolder.getChildFile ("User Manuals"))
     , presetsFolder (userMakerFolder.getChildFile ("Presets"))
     , makerWebAddress (BuildSettings::makerWebAddress)

@@ -4,8 +4,26 @@
 
 // The product's identity, the folders it works in, the maker's web site and
 // the texts of the About page. Built once while the library loads; the folders
-// are where JUCE's special locations pointed then (nothing is created on disk)
+// are where the folder roots below pointed then (nothing is created on disk)
 // and the copyright notice keeps the year of loading.
+
+// The roots every folder of the product lies under: JUCE's special locations
+// for the user's documents, the user's application data (~/.config on Linux)
+// and the machine-wide application data (/opt on Linux). When the environment
+// variable KLAVOR_FOLDERS holds an absolute path, its children "Documents",
+// "Application Data" and "Common Application Data" take their place, so that a
+// test, or a user who wants the product's files elsewhere, gets folders of its
+// own and the machine's are neither read nor written. Read when asked.
+enum class FolderRoot
+{
+    userDocuments,
+    userApplicationData,
+    commonApplicationData
+};
+
+extern const char* const folderRootsVariable; // "KLAVOR_FOLDERS"
+
+juce::File getFolderRoot (FolderRoot root);
 
 extern const juce::String& productId;
 extern const juce::String& makerName;

@@ -3,13 +3,17 @@
 # for them (~/.vst3 and ~/.lv2), installs the factory presets and the user
 # manual for all users (with sudo when not root) and starts the standalone app.
 # KLAVOR_NO_RUN=1 installs without starting the app.
+# The build is the release configuration of the tests (tools/release-build.sh),
+# of which only the plug-in's formats and the factory presets are built here;
+# tools/run-tests.sh builds the rest in the same folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tools/release-build.sh
 
-dir=build-plugin
+dir=$release_dir
 jobs=${KLAVOR_JOBS:-$(nproc)}
 
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKLAVOR_BUILD_TESTS=OFF -DKLAVOR_BUILD_BENCHMARKS=OFF
+configure_release
 cmake --build "$dir" -j "$jobs" --target KlavorDrovia_VST3 KlavorDrovia_LV2 KlavorDrovia_Standalone \
     klavor_factory_presets klavor_user_manual
 

@@ -3,43 +3,56 @@
 # build with every test, the unit tests under ASan+UBSan and the threaded ones
 # under TSan, and a bounded run of each libFuzzer target. The ASan+UBSan
 # configuration is built with clang and also holds the fuzz targets, so that
-# JUCE is compiled once per configuration. Each stage's wall time is printed
-# when it ends, and all of them at the end.
+# JUCE is compiled once per configuration. The plain build is the release
+# configuration the plug-in is installed from (tools/release-build.sh). Each
+# stage's wall time is printed when it ends, failed or not, and all of them at
+# the end.
 # KLAVOR_TEST_CONFIGS narrows the run, for example "release" or "release asan";
 # KLAVOR_FUZZ_SECONDS sets how long each fuzz target runs (60 by default; 600
 # for the nightly-length run before a release).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source tools/release-build.sh
 
 jobs=${KLAVOR_JOBS:-$(nproc)}
 configs=${KLAVOR_TEST_CONFIGS:-"release asan tsan fuzz"}
 
 stage_times=()
+current_stage=""
+current_start=0
+
+# Records the time of the stage that is running, if any: a failing command
+# ends the script (set -e) inside its stage.
+end_stage() {
+    local outcome=$1
+    [ -z "$current_stage" ] && return
+    local seconds=$((SECONDS - current_start))
+    stage_times+=("$(printf '%-8s %4d s%s' "$current_stage" "$seconds" "$outcome")")
+    echo "== $current_stage: ${seconds} s$outcome"
+    current_stage=""
+}
 
 print_stage_times() {
+    end_stage " (failed)"
     [ "${#stage_times[@]}" -eq 0 ] && return
     echo "== stage wall times:"
     printf '   %s\n' "${stage_times[@]}"
 }
 trap print_stage_times EXIT
 
-# Runs a stage and prints its wall time when it ends.
+# Runs a stage and prints its wall time when it ends, failed or not.
 stage() {
-    local name=$1 start=$SECONDS
+    current_stage=$1
+    current_start=$SECONDS
     shift
     "$@"
-    local seconds=$((SECONDS - start))
-    stage_times+=("$(printf '%-8s %4d s' "$name" "$seconds")")
-    echo "== $name: ${seconds} s"
+    end_stage ""
 }
 
-run_config() {
-    local name=$1 sanitize=$2 type=$3
-    local dir="build-test/$name"
-    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" -DKLAVOR_WERROR=ON \
-        -DKLAVOR_SANITIZE="$sanitize" >/dev/null
-    cmake --build "$dir" -j "$jobs"
-    (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 1200)
+run_release() {
+    configure_release
+    cmake --build "$release_dir" -j "$jobs"
+    (cd "$release_dir" && ctest --output-on-failure -j "$jobs" --timeout 1200)
 }
 
 # The ASan+UBSan configuration: clang, so that the libFuzzer targets build in
@@ -125,7 +138,7 @@ stage format tools/check-format.sh
 
 for config in $configs; do
     case "$config" in
-        release) stage release run_config release "" RelWithDebInfo ;;
+        release) stage release run_release ;;
         asan) stage asan run_sanitized asan \
             dsp_tests preamp_tests preamp_realtime_tests tube_tests resources_tests plugin_tests editor_stress_tests \
             plugin_vst3_state_tests standalone_settings_tests lifetime_tests ;;

@@ -2,6 +2,7 @@
 // no data race with automation and the message thread's timer.
 #include "dsp/OrvoPreamp.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -68,6 +69,8 @@ TEST (PreampRealtime, ConcurrentAutomationStress)
     std::atomic<bool> stop{ false };
     std::atomic<bool> bad{ false };
     std::atomic<float> largest{ 0.0f };
+    std::atomic<int> blocks{ 0 };
+    std::atomic<int> changes{ 0 };
 
     std::thread audio (
         [&]
@@ -88,6 +91,8 @@ TEST (PreampRealtime, ConcurrentAutomationStress)
                         bad = true;
                     largest = std::max (largest.load(), std::max (std::abs (left[i]), std::abs (right[i])));
                 }
+                ++blocks;
+                // A host's callbacks come apart; the threads overlap in between.
                 std::this_thread::sleep_for (std::chrono::microseconds (500));
             }
         });
@@ -106,13 +111,17 @@ TEST (PreampRealtime, ConcurrentAutomationStress)
             preamp.parameterChanged (index);
             if (preamp.getParameter (index) > 1.0f)
                 bad = true;
+            ++changes;
             std::this_thread::sleep_for (std::chrono::milliseconds (3));
         }
     };
     std::thread automation (automate, 5u);
     std::thread secondAutomation (automate, 6u);
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (4000);
+    // A fixed amount of overlap, however loaded the machine: about four seconds
+    // of it on an idle one, with the preamp's timer running meanwhile.
+    EXPECT_TRUE (klavortest::pumpUntil ([&] { return blocks.load() >= 2000 && changes.load() >= 2000; },
+                                        5 * klavortest::waitDeadlineMilliseconds));
     stop = true;
     audio.join();
     automation.join();
@@ -133,18 +142,22 @@ TEST (PreampRealtime, PreparationOnAWorkerThreadWhileTheTimerWarmsUp)
     preamp.processMono (block.data(), 256); // audio seen: reset() now asks the timer for a warm-up
 
     std::atomic<bool> stop{ false };
+    std::atomic<int> rounds{ 0 };
     std::thread host (
         [&]
         {
-            for (int round = 0; !stop.load(); ++round)
+            for (int round = 0; !stop.load(); ++round, ++rounds)
             {
                 preamp.reset();
-                // Leaves the timer time to start the warm-up it was asked for.
+                // Leaves the timer time to start the warm-up it was asked for,
+                // so that the two overlap.
                 std::this_thread::sleep_for (std::chrono::milliseconds (15));
                 prepare (preamp, round % 2 == 0 ? 44100.0f : 48000.0f, 256 + 64 * (round % 3));
             }
         });
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (2000);
+    // A fixed number of rounds (about two seconds on an idle machine).
+    EXPECT_TRUE (
+        klavortest::pumpUntil ([&] { return rounds.load() >= 100; }, 5 * klavortest::waitDeadlineMilliseconds));
     stop = true;
     host.join();
 

@@ -70,10 +70,10 @@ Content* contentOf (DialogWindow* window)
 }
 
 // A dismissed modal window is deleted from the message loop: runs it until
-// the window is gone, for at most the given time.
-void letItClose (const juce::Component::SafePointer<DialogWindow>& window, int maxMilliseconds = 1000)
+// the window is gone (the caller checks that it is).
+void letItClose (const juce::Component::SafePointer<DialogWindow>& window)
 {
-    klavortest::pumpUntil ([&window] { return window == nullptr; }, maxMilliseconds);
+    klavortest::pumpUntil ([&window] { return window == nullptr; });
 }
 
 TEST_F (GuiTest, AboutPageSizeFollowsTheEditorScale)
@@ -262,8 +262,11 @@ TEST_F (GuiTest, AboutPageClosesOnEscapeAClickOrLostFocus)
         juce::Component::SafePointer<DialogWindow> window (openPage());
         ASSERT_NE (window, nullptr) << c.gesture;
         c.act (*window, *contentOf (window));
-        // A page that stays open is given a moment to go all the same.
-        letItClose (window, c.closes ? 1000 : 50);
+        // A page that stays open is given what the gesture posted, to go all the same.
+        if (c.closes)
+            letItClose (window);
+        else
+            ASSERT_TRUE (klavortest::deliverPendingMessages());
 
         EXPECT_EQ (window == nullptr, c.closes) << c.gesture;
         EXPECT_EQ (juce::Component::getCurrentlyModalComponent() == nullptr, c.closes) << c.gesture;

@@ -4,6 +4,7 @@
 #include "gui/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/TemporaryFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,8 @@ constexpr int blockSize = 512;
 
 TEST (ChannelThreads, SwitchesAndCopiesWhileAudioRunsAndAHostAutomates)
 {
+    // The editor reads its settings and copies factory presets when it opens.
+    const klavortest::TemporaryHome home;
     KlavorDroviaAudioProcessor processor;
     processor.prepareToPlay (sampleRate, blockSize);
 

@@ -118,9 +118,9 @@ TEST_F (GuiTest, EditorOpensAndClosesWhileAudioAndAutomationRun)
         if (i % 7 == 0)
             editor->setSize (919, 749);
 
-        // The editor's and the preamp's timers, repaints and async updates;
-        // then back to the base size for the next opening.
-        klavortest::pumpMessages (5);
+        // The async updates and repaints the changes posted (and any timer
+        // tick that is due); then back to the base size for the next opening.
+        EXPECT_TRUE (klavortest::deliverPendingMessages());
         editor->setSize (650, 530);
         editor->timerCallback();
 

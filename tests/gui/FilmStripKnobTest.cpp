@@ -327,15 +327,15 @@ TEST_F (GuiTest, MidiLearnKnobDragsWithTheLeftButtonAndOpensItsMenuWithTheRight)
     EXPECT_EQ (knob.getValue(), before);
 
     juce::PopupMenu::dismissAllActiveMenus();
-    klavortest::pumpMessages (50);
-    EXPECT_EQ (modalCount(), 0);
+    EXPECT_TRUE (klavortest::pumpUntil ([] { return modalCount() == 0; }));
+    ASSERT_TRUE (klavortest::deliverPendingMessages());
     EXPECT_TRUE (log.messages.isEmpty()) << "a dismissal sends nothing";
 
     // What the menu's two items send.
     VarnekKnobMidiLearn::midiLearnMenuCallback (1, &knob);
     VarnekKnobMidiLearn::midiLearnMenuCallback (2, &knob);
     VarnekKnobMidiLearn::midiLearnMenuCallback (3, &knob);
-    klavortest::pumpMessages (20);
+    ASSERT_TRUE (klavortest::deliverPendingMessages());
     EXPECT_EQ (log.messages, juce::StringArray ({ "VarnekKnobMidiLearn midiLearn paramName:gainKnob_",
                                                   "VarnekKnobMidiLearn midiClear paramName:gainKnob_" }));
 }
@@ -353,8 +353,8 @@ TEST_F (GuiTest, MidiLearnMenuOutlivingItsKnobCallsNothing)
 
     knob.reset();
     juce::PopupMenu::dismissAllActiveMenus();
-    klavortest::pumpMessages (50);
-    EXPECT_EQ (modalCount(), 0);
+    EXPECT_TRUE (klavortest::pumpUntil ([] { return modalCount() == 0; }));
+    ASSERT_TRUE (klavortest::deliverPendingMessages());
 
     // What the menu hands over for a knob that is gone.
     VarnekKnobMidiLearn::midiLearnMenuCallback (1, nullptr);

@@ -222,8 +222,7 @@ TEST_F (GuiTest, MidiLearnSwitchRightClickOpensTheMenuOnRelease)
     EXPECT_EQ (clicks, 0);
 
     juce::PopupMenu::dismissAllActiveMenus();
-    klavortest::pumpMessages (50);
-    EXPECT_EQ (modalCount(), 0);
+    EXPECT_TRUE (klavortest::pumpUntil ([] { return modalCount() == 0; }));
 
     klavortest::mouse::click (button);
     EXPECT_TRUE (button.getToggleState()) << "a left click still toggles";
@@ -233,7 +232,7 @@ TEST_F (GuiTest, MidiLearnSwitchRightClickOpensTheMenuOnRelease)
     Varnek4StateButton3PDTMidiLearn::midiLearnMenuCallback (1, &button);
     Varnek4StateButton3PDTMidiLearn::midiLearnMenuCallback (0, &button);
     Varnek4StateButton3PDTMidiLearn::midiLearnMenuCallback (1, nullptr); // the switch is gone
-    klavortest::pumpMessages (20);
+    ASSERT_TRUE (klavortest::deliverPendingMessages());
     EXPECT_EQ (log.messages,
                juce::StringArray ({ "Varnek4StateButton3PDTMidiLearn midiClear paramName:boostSwitch_",
                                     "Varnek4StateButton3PDTMidiLearn midiLearn paramName:boostSwitch_" }));

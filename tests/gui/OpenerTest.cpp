@@ -48,7 +48,8 @@ public:
 
     const juce::File& getFolder() const { return folder_; }
 
-    // The arguments the opener was started with; waits up to 10 s for them.
+    // The arguments the opener was started with; waits for them until the
+    // tests' deadline.
     juce::StringArray readArguments() const
     {
         // Read and write: the pipe then never reports a hang-up while no
@@ -56,8 +57,11 @@ public:
         const int fd = ::open (pipe_.getFullPathName().toRawUTF8(), O_RDWR | O_NONBLOCK);
         juce::String text;
         pollfd poll{ fd, POLLIN, 0 };
+        const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) klavortest::waitDeadlineMilliseconds;
+        const auto left = [deadline]
+        { return (int) juce::jmax ((juce::int64) 0, (juce::int64) deadline - juce::Time::getMillisecondCounter()); };
 
-        while (fd >= 0 && !text.endsWith (endMark + "\n") && ::poll (&poll, 1, 10000) > 0)
+        while (fd >= 0 && !text.endsWith (endMark + "\n") && ::poll (&poll, 1, left()) > 0)
         {
             char buffer[256];
             const auto n = ::read (fd, buffer, sizeof (buffer));

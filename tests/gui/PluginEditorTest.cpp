@@ -451,7 +451,7 @@ TEST_F (EditorTest, ResizeAndCloseDismissWhatIsModal)
         ASSERT_TRUE (modal.isCurrentlyModal());
 
         event (editor);
-        klavortest::pumpMessages (20);
+        EXPECT_TRUE (klavortest::pumpUntil ([&result] { return result != -1; }));
         EXPECT_FALSE (modal.isCurrentlyModal());
         EXPECT_EQ (result, 0);
     }

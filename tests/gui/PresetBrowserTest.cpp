@@ -36,17 +36,18 @@ protected:
         return names;
     }
 
-    // Chooses an item as the menu does, and lets the asynchronous change run.
+    // Chooses an item as the menu does, and waits until the asynchronous
+    // change it posts has run.
     void choose (int index)
     {
         combo().setSelectedItemIndex (index, juce::sendNotificationAsync);
-        ASSERT_TRUE (klavortest::pumpPostedMessages());
+        ASSERT_TRUE (klavortest::deliverPendingMessages());
     }
 
     void clickAndWait (juce::Button& button)
     {
         button.onClick();
-        ASSERT_TRUE (klavortest::pumpPostedMessages());
+        ASSERT_TRUE (klavortest::deliverPendingMessages());
     }
 
     // Three presets A, B and C in the preset folder, with gains 0.125, 0.25, 0.375.

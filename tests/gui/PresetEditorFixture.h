@@ -8,10 +8,11 @@
 
 namespace klavortest
 {
-// A processor and, once opened, its editor, with the product's folders in a
-// temporary HOME: the user preset folder, the settings file and a machine-wide
-// folder of its own in place of /opt. The folders are in force before the
-// editor opens, since opening reads the settings and copies factory presets.
+// A processor and, once opened, its editor, with the product's folders in the
+// test's temporary HOME (GuiTest): the user preset folder, the settings file
+// and a machine-wide folder of its own in place of /opt. They are in force
+// before the editor opens, since opening reads the settings and copies
+// factory presets.
 class PresetEditorTest : public GuiTest
 {
 protected:
@@ -25,7 +26,7 @@ protected:
         while (auto* alert = findModalAlert())
         {
             alert->exitModalState (0);
-            pumpMessages (10);
+            deliverPendingMessages();
         }
     }
 
@@ -35,9 +36,10 @@ protected:
         return *editor_;
     }
 
-    juce::File presetFolder() const { return temporary_.folders.userPresetFolder(); }
-    juce::File settingsFile() const { return temporary_.folders.settingsFile(); }
-    juce::File factoryFolder (const char* version) const { return temporary_.folders.factoryPresetFolder (version); }
+    static Varnek::Folders folders() { return Varnek::getFolders(); }
+    static juce::File presetFolder() { return folders().userPresetFolder(); }
+    static juce::File settingsFile() { return folders().settingsFile(); }
+    static juce::File factoryFolder (const char* version) { return folders().factoryPresetFolder (version); }
 
     // A preset file as the product writes it, with the gain knob at `gain`.
     static void writePreset (const juce::File& file, float gain)
@@ -54,7 +56,6 @@ protected:
         return slot.presetPath[slot.activeChannel.load()];
     }
 
-    TemporaryFolders temporary_{ home_.getFolder() };
     Processor processor_;
     std::unique_ptr<Editor> editor_;
 };

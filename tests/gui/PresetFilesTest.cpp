@@ -2,6 +2,7 @@
 #include "tests/gui/PresetTestTools.h"
 
 #include <climits>
+#include <optional>
 
 namespace
 {
@@ -10,52 +11,77 @@ using klavortest::writeFile;
 
 juce::String relativeToHome (const juce::File& file, const juce::File& home) { return file.getRelativePathFrom (home); }
 
-// The product's folders follow JUCE's user documents folder (the XDG
-// documents folder when the user set one, else ~/Documents) and the
-// machine-wide folder, asked when needed: a test's HOME counts.
+// Without KLAVOR_FOLDERS the product's folders follow JUCE's user documents
+// folder (the XDG documents folder when the user set one, else ~/Documents)
+// and the machine-wide folder, asked when needed: a test's HOME counts.
 TEST_F (GuiTest, FoldersLieUnderTheUsersDocumentsAndTheMachineFolder)
 {
     const auto& home = home_.getFolder();
 
-    for (const bool userDirsFile : { false, true })
+    for (const auto& variable : { std::optional<juce::String>(), std::optional<juce::String> (""),
+                                  std::optional<juce::String> ("relative/folders") })
     {
-        SCOPED_TRACE (userDirsFile ? "with user-dirs.dirs" : "without");
+        const klavortest::ScopedEnvironmentVariable unset ("KLAVOR_FOLDERS", variable);
 
-        if (userDirsFile)
+        for (const bool userDirsFile : { false, true })
         {
-            home.getChildFile ("Papers").createDirectory();
-            writeFile (home.getChildFile (".config/user-dirs.dirs"), "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
+            SCOPED_TRACE (juce::String (userDirsFile ? "with user-dirs.dirs, " : "without, ")
+                          + (variable ? "KLAVOR_FOLDERS=\"" + *variable + "\"" : "no KLAVOR_FOLDERS"));
+
+            const auto userDirs = home.getChildFile (".config/user-dirs.dirs");
+            userDirs.deleteFile();
+
+            if (userDirsFile)
+            {
+                home.getChildFile ("Papers").createDirectory();
+                writeFile (userDirs, "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
+            }
+
+            const juce::String documents = userDirsFile ? "Papers" : "Documents";
+            const auto folders = Varnek::Folders::fromSystem();
+
+            EXPECT_EQ (relativeToHome (folders.userPresetFolder(), home), documents + "/Varnek/Presets/KlavorDrovia");
+            EXPECT_EQ (folders.userPresetFolder (true), folders.userPresetFolder (false));
+            EXPECT_EQ (relativeToHome (folders.settingsFile(), home),
+                       documents + "/Varnek/Settings/KlavorDrovia.setting");
+            EXPECT_EQ (relativeToHome (folders.appSettingsFile(), home), ".config/KlavorDrovia/KlavorDrovia.settings");
+            EXPECT_EQ (folders.factoryPresetFolder ("Ver.1.0.0").getFullPathName(),
+                       "/opt/Varnek/Default Presets/KlavorDrovia/Ver.1.0.0");
+            EXPECT_EQ (folders.userManual().getFullPathName(), "/opt/Varnek/User Manuals/KlavorDrovia Manual.pdf");
+
+            EXPECT_EQ (getPresetFolder(), folders.userPresetFolder());
+            EXPECT_EQ (getInitPresetFile ("vdrnp"), folders.userPresetFolder().getChildFile ("Init.vdrnp"));
         }
-
-        const juce::String documents = userDirsFile ? "Papers" : "Documents";
-        const auto folders = Varnek::Folders::fromSystem();
-
-        EXPECT_EQ (relativeToHome (folders.userPresetFolder(), home), documents + "/Varnek/Presets/KlavorDrovia");
-        EXPECT_EQ (folders.userPresetFolder (true), folders.userPresetFolder (false));
-        EXPECT_EQ (relativeToHome (folders.settingsFile(), home), documents + "/Varnek/Settings/KlavorDrovia.setting");
-        EXPECT_EQ (folders.factoryPresetFolder ("Ver.1.0.0").getFullPathName(),
-                   "/opt/Varnek/Default Presets/KlavorDrovia/Ver.1.0.0");
-        EXPECT_EQ (folders.userManual().getFullPathName(), "/opt/Varnek/User Manuals/KlavorDrovia Manual.pdf");
-
-        EXPECT_EQ (getPresetFolder(), folders.userPresetFolder());
-        EXPECT_EQ (getInitPresetFile ("vdrnp"), folders.userPresetFolder().getChildFile ("Init.vdrnp"));
     }
 }
 
-TEST_F (GuiTest, ScopedFoldersReplaceTheSystemsAndRestoreThem)
+// KLAVOR_FOLDERS (an absolute path) moves every root of the product below it,
+// whatever HOME and the XDG folders say; every test runs that way.
+TEST_F (GuiTest, FolderRootsVariableMovesEveryFolder)
 {
-    const auto system = Varnek::Folders::fromSystem();
-    {
-        klavortest::TemporaryFolders temporary (home_.getFolder());
-        EXPECT_EQ (getPresetFolder(), temporary.folders.userPresetFolder());
-        EXPECT_TRUE (Varnek::getFolders().factoryPresetFolder ("All").isAChildOf (home_.getFolder()));
-    }
-    EXPECT_EQ (Varnek::getFolders().commonApplicationData, system.commonApplicationData);
+    const auto& home = home_.getFolder();
+    home.getChildFile ("Papers").createDirectory();
+    writeFile (home.getChildFile (".config/user-dirs.dirs"), "XDG_DOCUMENTS_DIR=\"$HOME/Papers\"\n");
+
+    const auto root = home_.getProductFolders();
+    const auto folders = Varnek::getFolders();
+
+    EXPECT_EQ (relativeToHome (folders.userPresetFolder(), root), "Documents/Varnek/Presets/KlavorDrovia");
+    EXPECT_EQ (relativeToHome (folders.settingsFile(), root), "Documents/Varnek/Settings/KlavorDrovia.setting");
+    EXPECT_EQ (relativeToHome (folders.appSettingsFile(), root), "Application Data/KlavorDrovia/KlavorDrovia.settings");
+    EXPECT_EQ (relativeToHome (folders.factoryPresetFolder ("Ver.1.0.0"), root),
+               "Common Application Data/Varnek/Default Presets/KlavorDrovia/Ver.1.0.0");
+    EXPECT_EQ (relativeToHome (folders.userManual(), root),
+               "Common Application Data/Varnek/User Manuals/KlavorDrovia Manual.pdf");
+    EXPECT_EQ (getPresetFolder(), folders.userPresetFolder());
+
+    // Read when asked: another value takes effect at once.
+    const klavortest::TemporaryProductFolders other;
+    EXPECT_TRUE (Varnek::getFolders().userManual().isAChildOf (other.getFolder()));
 }
 
 TEST_F (GuiTest, CreateUserPresetFolderMakesTheFolderOnce)
 {
-    klavortest::TemporaryFolders temporary (home_.getFolder());
     const auto folder = getPresetFolder();
     ASSERT_FALSE (folder.exists());
 
@@ -69,14 +95,13 @@ TEST_F (GuiTest, CreateUserPresetFolderMakesTheFolderOnce)
 
 TEST_F (GuiTest, AppSettingsAreWrittenOnlyWhenMissing)
 {
-    klavortest::TemporaryFolders temporary (home_.getFolder());
 
     juce::ValueTree tree ("settings");
     tree.setProperty ("size", 3, nullptr);
 
     juce::File file;
     writeAppSettingsIfMissing (tree, file);
-    EXPECT_EQ (file, temporary.folders.userApplicationData.getChildFile ("KlavorDrovia/KlavorDrovia.settings"));
+    EXPECT_EQ (file, Varnek::getFolders().appSettingsFile());
     ASSERT_TRUE (file.existsAsFile());
     EXPECT_TRUE (juce::parseXML (file)->isEquivalentTo (tree.createXml().get(), false));
 
@@ -86,20 +111,20 @@ TEST_F (GuiTest, AppSettingsAreWrittenOnlyWhenMissing)
 }
 
 //==============================================================================
-// The factory folders and the user preset folder in a temporary HOME.
+// The factory folders and the user preset folder in the test's temporary folders.
 class FactoryPresetsTest : public GuiTest
 {
 protected:
-    juce::File versioned() const { return temporary_.folders.factoryPresetFolder ("Ver.1.0.0"); }
-    juce::File fallback() const { return temporary_.folders.factoryPresetFolder ("All"); }
-    juce::File user() const { return temporary_.folders.userPresetFolder(); }
+    juce::File versioned() const { return folders_.factoryPresetFolder ("Ver.1.0.0"); }
+    juce::File fallback() const { return folders_.factoryPresetFolder ("All"); }
+    juce::File user() const { return folders_.userPresetFolder(); }
 
     bool install (bool force, bool alreadyCopied)
     {
-        return Varnek::installFactoryPresets (temporary_.folders, force, alreadyCopied);
+        return Varnek::installFactoryPresets (folders_, force, alreadyCopied);
     }
 
-    klavortest::TemporaryFolders temporary_{ home_.getFolder() };
+    const Varnek::Folders folders_ = Varnek::getFolders();
 };
 
 TEST_F (FactoryPresetsTest, FirstCopyTakesThisVersionsPresetsNotTheFallback)

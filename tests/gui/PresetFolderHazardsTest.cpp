@@ -272,7 +272,7 @@ TEST_F (PresetEditorTest, AnUnreadableFactoryFolderIsNotRecordedAsCopied)
     for (const bool readable : { false, true })
     {
         SCOPED_TRACE (readable ? "readable" : "mode 000");
-        const auto folders = temporary_.folders;
+        const auto folders = Varnek::getFolders();
 
         const int copied =
             runAsOrdinaryUser (home_.getFolder(),

@@ -7,9 +7,9 @@
 namespace
 {
 using klavortest::answerAlert;
+using klavortest::deliverPendingMessages;
 using klavortest::findModalAlert;
 using klavortest::PresetEditorTest;
-using klavortest::pumpMessages;
 using klavortest::RecordingOpener;
 using klavortest::ScriptedSaveDialog;
 using klavortest::writeFile;
@@ -34,11 +34,11 @@ protected:
         return paths;
     }
 
-    // Runs an item; its question, if any, is left showing.
+    // Runs an item and what it posts; its question, if any, is left showing.
     void choose (int id)
     {
         menu().menuItemChosen (id);
-        ASSERT_TRUE (klavortest::pumpPostedMessages());
+        ASSERT_TRUE (deliverPendingMessages());
     }
 
     RecordingOpener opener_;
@@ -133,7 +133,7 @@ TEST_F (PresetMenuTest, SaveWritesOnlyAfterYes)
         }
 
         ASSERT_TRUE (klavortest::pumpUntil ([] { return findModalAlert() == nullptr; }));
-        pumpMessages (10);
+        ASSERT_TRUE (deliverPendingMessages());
 
         EXPECT_EQ (file.existsAsFile(), c.written);
         EXPECT_EQ (presetFilesInHome().size(), c.written ? 1 : 0);
@@ -325,7 +325,7 @@ TEST_F (PresetMenuTest, UserManualOpensOrIsReportedMissing)
     EXPECT_TRUE (opener_.opened.isEmpty());
     ASSERT_TRUE (answerAlert ("OK"));
 
-    const auto manual = temporary_.folders.userManual();
+    const auto manual = folders().userManual();
     writeFile (manual, "%PDF");
     choose (9);
     EXPECT_EQ (findModalAlert(), nullptr);
@@ -417,7 +417,7 @@ TEST_F (PresetMenuTest, OpenMenuIsDismissedAndClosesWithTheEditor)
             juce::Component::getCurrentlyModalComponent()->exitModalState (0);
 
         EXPECT_TRUE (klavortest::pumpUntil ([] { return klavortest::modalCount() == 0; }));
-        pumpMessages (20);
+        ASSERT_TRUE (deliverPendingMessages());
         EXPECT_TRUE (opener_.opened.isEmpty());
         EXPECT_TRUE (dialog_.requests.empty());
     }

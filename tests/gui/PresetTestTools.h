@@ -5,39 +5,10 @@
 #include "gui/SaveDialog.h"
 #include "tests/support/GuiTestEnvironment.h"
 
-#include <functional>
-#include <memory>
 #include <ostream>
 
 namespace klavortest
 {
-// Runs the message loop one message at a time until the condition holds or
-// the time is up; true when it holds.
-inline bool pumpUntil (const std::function<bool()>& condition, int maxMilliseconds = 5000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) maxMilliseconds;
-
-    while (!condition())
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
-    }
-
-    return true;
-}
-
-// Runs the message loop until every message posted before the call has been
-// handled (the loop handles them in order): an asynchronous update, a modal
-// callback already due.
-inline bool pumpPostedMessages (int maxMilliseconds = 5000)
-{
-    auto done = std::make_shared<bool> (false);
-    juce::MessageManager::callAsync ([done] { *done = true; });
-    return pumpUntil ([done] { return *done; }, maxMilliseconds);
-}
-
 // The alert that is showing, if any.
 inline juce::AlertWindow* findModalAlert()
 {
@@ -102,21 +73,6 @@ public:
 
     std::vector<Varnek::SaveDialogRequest> requests;
     juce::File answer;
-};
-
-// Temporary roots for the product's folders inside the test's HOME: user
-// documents as JUCE finds them, and a machine-wide folder of its own instead of /opt.
-struct TemporaryFolders
-{
-    explicit TemporaryFolders (const juce::File& home)
-        : folders{ juce::File::getSpecialLocation (juce::File::userDocumentsDirectory), home.getChildFile ("opt"),
-                   home.getChildFile (".config") }
-        , scope (folders)
-    {
-    }
-
-    Varnek::Folders folders;
-    Varnek::ScopedFolders scope;
 };
 
 // A menu as lines (disabled and ticked items say so): "id text" per item ("0 text" for a sub-menu, whose items

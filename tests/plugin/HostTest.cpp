@@ -1,7 +1,9 @@
 #include "plugin/PluginProcessor.h"
 #include "plugin/UntrustedXml.h"
 #include "tests/support/LifetimeRounds.h"
+#include "tests/support/GuiTestEnvironment.h"
 #include "tests/support/PluginHost.h"
+#include "tests/support/TemporaryFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -120,10 +122,12 @@ protected:
         return instance;
     }
 
-    // Lets the plug-in and the host exchange their queued messages.
-    static void pumpMessages() { juce::MessageManager::getInstance()->runDispatchLoopUntil (50); }
+    // Delivers what the plug-in and the host queued on this message thread.
+    static void pumpMessages() { ASSERT_TRUE (klavortest::deliverPendingMessages()); }
 
     static std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce_;
+    // The hosted editor's folders; HOME stays the one whose .lv2 holds the build's bundle.
+    klavortest::TemporaryProductFolders folders_;
     PluginHost::Loader loader_;
 };
 
@@ -205,10 +209,18 @@ TEST_P (Host, StateTravelsBetweenInstances)
     second->setStateInformation (state.getData(), (int) state.getSize());
     pumpMessages();
     render (*second, 2);
-    pumpMessages();
 
     const auto from = ownParameters (*first);
     const auto to = ownParameters (*second);
+    // The values arrive through the format's own messages.
+    EXPECT_TRUE (klavortest::pumpUntil (
+        [&]
+        {
+            for (int i = 0; i < numParameters; ++i)
+                if (std::abs (to[i]->getValue() - from[i]->getValue()) > 1.0e-6f)
+                    return false;
+            return true;
+        }));
     for (int i = 0; i < numParameters; ++i)
         EXPECT_FLOAT_EQ (to[i]->getValue(), from[i]->getValue()) << parameterIds[i];
     EXPECT_FLOAT_EQ (to[gainIndex]->getValue(), 0.8f);
@@ -257,8 +269,7 @@ TEST_P (Host, OpensResizesAndClosesTheEditor)
         EXPECT_EQ (editor->getHeight(), 1060);
         hideBeforeClosing (*editor);
     }
-    pumpMessages();
-    EXPECT_EQ (instance->getActiveEditor(), nullptr);
+    EXPECT_TRUE (klavortest::pumpUntil ([&instance] { return instance->getActiveEditor() == nullptr; }));
 
     std::unique_ptr<juce::AudioProcessorEditor> again (instance->createEditorIfNeeded());
     ASSERT_NE (again, nullptr);

@@ -1,4 +1,6 @@
 #include "plugin/PluginProcessor.h"
+#include "tests/support/TemporaryFolders.h"
+#include "tests/support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -526,6 +528,8 @@ TEST (ProcessorAnnouncement, OnlyTheLv2BuildAnnouncesItsValues)
 
 TEST_F (Processor, EditorIsCreated)
 {
+    // The editor reads its settings and copies factory presets when it opens.
+    const klavortest::TemporaryHome home;
     EXPECT_TRUE (processor_.hasEditor());
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor_.createEditor());
     ASSERT_NE (editor, nullptr);
@@ -626,7 +630,11 @@ TEST_F (Processor, AutomationProgramChangesStatesAndPresetsAtOnce)
                                         (int) (round % 4 == 0 ? sourceState.getSize() : state.getSize()));
         processor_.copyChannelValues (round % 2, 1 - round % 2);
         (void) processor_.getProgramName (round % 12);
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+
+        // The audio thread plays between two changes, and the preamp's timer
+        // gets its turns while the loop waits for it.
+        const int played = blocks.load();
+        EXPECT_TRUE (klavortest::pumpUntil ([&] { return blocks.load() > played; }));
     }
 
     automating = false;

@@ -1,6 +1,8 @@
 #include "resources/About.h"
 #include "resources/BuildSettings.h"
+#include "resources/SharedObjects.h"
 #include "resources/SharedResources.h"
+#include "tests/support/TemporaryFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -16,18 +18,53 @@ TEST (About, IdentityStrings)
     EXPECT_EQ (versionLabel, "Version :");
 }
 
+// The folders as the library's load found them: the roots the process had then.
+TEST (About, FoldersAtLoad)
+{
+    const AboutObjects now{ 2024 };
+    EXPECT_EQ (userMakerFolder, now.userMakerFolder);
+    EXPECT_EQ (sharedMakerFolder, now.sharedMakerFolder);
+    EXPECT_EQ (userManualsFolder, now.userManualsFolder);
+    EXPECT_EQ (presetsFolder, now.presetsFolder);
+}
+
+// Without KLAVOR_FOLDERS (or with one that is no absolute path) the folders
+// lie in the user's documents and JUCE's machine-wide folder, /opt on Linux;
+// with it, below its folder, whatever HOME says.
 TEST (About, FoldersOnLinux)
 {
-    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
-    EXPECT_EQ (userMakerFolder, documents.getChildFile ("Varnek"));
-    EXPECT_EQ (presetsFolder, documents.getChildFile ("Varnek").getChildFile ("Presets"));
-    EXPECT_EQ (presetsFolder.getChildFile (productId).getFullPathName(),
-               documents.getFullPathName() + "/Varnek/Presets/KlavorDrovia");
+    const klavortest::TemporaryFolder home;
+    const klavortest::ScopedEnvironmentVariable homeVariable ("HOME", home.getFolder().getFullPathName());
+    const klavortest::ScopedEnvironmentVariable documentsVariable ("XDG_DOCUMENTS_DIR", std::nullopt);
 
-    EXPECT_EQ (sharedMakerFolder.getFullPathName(), "/opt/Varnek");
-    EXPECT_EQ (userManualsFolder.getFullPathName(), "/opt/Varnek/User Manuals");
-    EXPECT_EQ (userManualsFolder.getChildFile (productId + " Manual.pdf").getFullPathName(),
-               "/opt/Varnek/User Manuals/KlavorDrovia Manual.pdf");
+    for (const auto& variable :
+         { std::optional<juce::String>(), std::optional<juce::String> (""), std::optional<juce::String> ("folders") })
+    {
+        SCOPED_TRACE (variable ? "KLAVOR_FOLDERS=\"" + *variable + "\"" : "no KLAVOR_FOLDERS");
+        const klavortest::ScopedEnvironmentVariable roots ("KLAVOR_FOLDERS", variable);
+        const AboutObjects about{ 2024 };
+        const auto documents = home.getFolder().getChildFile ("Documents");
+
+        EXPECT_EQ (about.userMakerFolder, documents.getChildFile ("Varnek"));
+        EXPECT_EQ (about.presetsFolder, documents.getChildFile ("Varnek").getChildFile ("Presets"));
+        EXPECT_EQ (about.presetsFolder.getChildFile (about.productId).getFullPathName(),
+                   documents.getFullPathName() + "/Varnek/Presets/KlavorDrovia");
+
+        EXPECT_EQ (about.sharedMakerFolder.getFullPathName(), "/opt/Varnek");
+        EXPECT_EQ (about.userManualsFolder.getFullPathName(), "/opt/Varnek/User Manuals");
+        EXPECT_EQ (about.userManualsFolder.getChildFile (about.productId + " Manual.pdf").getFullPathName(),
+                   "/opt/Varnek/User Manuals/KlavorDrovia Manual.pdf");
+    }
+
+    const klavortest::TemporaryFolder root;
+    const klavortest::ScopedEnvironmentVariable roots ("KLAVOR_FOLDERS", root.getFolder().getFullPathName());
+    const AboutObjects about{ 2024 };
+    const auto below = [&root] (const juce::File& folder) { return folder.getRelativePathFrom (root.getFolder()); };
+
+    EXPECT_EQ (below (about.userMakerFolder), "Documents/Varnek");
+    EXPECT_EQ (below (about.presetsFolder), "Documents/Varnek/Presets");
+    EXPECT_EQ (below (about.sharedMakerFolder), "Common Application Data/Varnek");
+    EXPECT_EQ (below (about.userManualsFolder), "Common Application Data/Varnek/User Manuals");
 }
 
 TEST (About, CreditsAndNotices)

@@ -5,6 +5,8 @@
 //
 //   standalone_settings_probe <app> <picture.png>
 
+#include "tests/support/TemporaryFolders.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <X11/Xlib.h>
@@ -28,6 +30,9 @@ extern char** environ;
 namespace
 {
 using namespace std::chrono_literals;
+
+// Far longer than any step takes, even on a machine loaded by parallel builds.
+constexpr auto deadline = 60s;
 
 struct WindowInfo
 {
@@ -175,14 +180,21 @@ bool showsFilledDeviceButton (const juce::Image& image)
 class App
 {
 public:
+    // HOME and the product's folders (KLAVOR_FOLDERS) in the given home.
     App (const std::string& path, const juce::File& home)
     {
-        const auto homeSetting = "HOME=" + home.getFullPathName().toStdString();
-        std::vector<std::string> environment{ homeSetting };
+        std::vector<std::string> environment{ "HOME=" + home.getFullPathName().toStdString(),
+                                              "KLAVOR_FOLDERS="
+                                                  + home.getChildFile ("folders").getFullPathName().toStdString() };
 
         for (auto** entry = environ; *entry != nullptr; ++entry)
-            if (std::string (*entry).rfind ("HOME=", 0) != 0 && std::string (*entry).rfind ("XDG_", 0) != 0)
-                environment.emplace_back (*entry);
+        {
+            const std::string setting (*entry);
+
+            if (setting.rfind ("HOME=", 0) != 0 && setting.rfind ("XDG_", 0) != 0
+                && setting.rfind ("KLAVOR_FOLDERS=", 0) != 0)
+                environment.push_back (setting);
+        }
 
         std::vector<char*> environmentPointers;
 
@@ -236,9 +248,8 @@ int main (int argc, char** argv)
         return fail ("the display has no XTEST extension");
 
     // ALSA's null device plays and records silence: a device without a sound card.
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("klavor-standalone-home", {}, false);
-    home.createDirectory();
+    const klavortest::TemporaryFolder temporaryHome ("klavor-standalone-home");
+    const auto& home = temporaryHome.getFolder();
     home.getChildFile (".asoundrc").replaceWithText ("pcm.!default {\n    type null\n}\n");
 
     int result = 0;
@@ -250,21 +261,21 @@ int main (int argc, char** argv)
             return fail ("cannot start the app");
 
         const auto mainWindow = waitForWindow (
-            display, [] (const WindowInfo& w) { return w.name == "Klavor Drovia"; }, 30s);
+            display, [] (const WindowInfo& w) { return w.name == "Klavor Drovia"; }, deadline);
 
         if (!mainWindow)
             return fail ("the app's window did not appear");
 
-        // Let it draw, then open the options menu (JUCE's title bar button at
-        // 8, 6, 60 wide) and choose its first item. A busy app may miss a
-        // click: the menu is opened and the item chosen again, a few times.
-        std::this_thread::sleep_for (500ms);
-
+        // Open the options menu (JUCE's title bar button at 8, 6, 60 wide) and
+        // choose its first item. An app that is still busy drawing may miss a
+        // click: the menu is opened and the item chosen again until the
+        // settings window shows or the deadline has passed.
         const auto isMenu = [&] (const WindowInfo& w) { return w.overrideRedirect && w.window != mainWindow->window; };
         const auto isSettings = [] (const WindowInfo& w) { return w.name == "Audio/MIDI Settings"; };
         std::optional<WindowInfo> settings;
+        const auto end = std::chrono::steady_clock::now() + deadline;
 
-        for (int attempt = 0; attempt < 5 && !settings; ++attempt)
+        while (!settings && std::chrono::steady_clock::now() < end)
         {
             auto menu = waitForWindow (display, isMenu, 0ms);
 
@@ -277,7 +288,6 @@ int main (int argc, char** argv)
             if (!menu)
                 continue;
 
-            std::this_thread::sleep_for (400ms);
             moveAndClick (display, menu->x + menu->width / 2, menu->y + 10);
             settings = waitForWindow (display, isSettings, 3s);
         }
@@ -285,8 +295,16 @@ int main (int argc, char** argv)
         if (!settings)
             return fail ("the audio settings did not open from the options menu");
 
-        std::this_thread::sleep_for (700ms);
-        const auto picture = grab (display, *settings);
+        // The window draws its panel after it maps: grabbed until the panel
+        // shows or the deadline has passed (the last grab is kept either way).
+        auto picture = grab (display, *settings);
+
+        for (const auto drawn = std::chrono::steady_clock::now() + deadline;
+             !showsFilledDeviceButton (picture) && std::chrono::steady_clock::now() < drawn;)
+        {
+            std::this_thread::sleep_for (50ms);
+            picture = grab (display, *settings);
+        }
 
         const juce::File pictureFile (juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]));
         pictureFile.getParentDirectory().createDirectory();
@@ -301,7 +319,6 @@ int main (int argc, char** argv)
             result = fail ("the settings window does not show the product's device panel");
     }
 
-    home.deleteRecursively();
     XCloseDisplay (display);
     return result;
 }

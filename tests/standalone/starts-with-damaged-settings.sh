@@ -2,12 +2,14 @@
 # Starts the standalone app (on the display given by DISPLAY) with a settings
 # file nested 50,000 levels deep: the app sets the file aside, keeps running
 # with its defaults, and writes new settings in its place.
-#   starts-with-damaged-settings.sh <app> <home folder to use>
+# It runs with a temporary home and product folders of its own.
+#   starts-with-damaged-settings.sh <app>
 set -euo pipefail
 app=$1
-export HOME=$2
+HOME=$(mktemp -d "${TMPDIR:-/tmp}/klavor-damaged-XXXXXX")
+export HOME KLAVOR_FOLDERS=$HOME/folders
+unset XDG_CONFIG_HOME XDG_DATA_HOME
 settings="$HOME/.config/Klavor Drovia.settings"
-rm -rf "$HOME"
 mkdir -p "$HOME/.config"
 {
     printf '<PROPERTIES>'
@@ -16,7 +18,7 @@ mkdir -p "$HOME/.config"
 
 "$app" &
 pid=$!
-trap 'kill "$pid" 2>/dev/null || true' EXIT
+trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; rm -rf "$HOME"' EXIT
 
 # The file is set aside before the window opens; generous, for a loaded machine.
 for _ in $(seq 600); do

@@ -6,30 +6,26 @@
 #include "Screenshots.h"
 #include "gui/Alerts.h"
 #include "gui/PresetFiles.h"
+#include "tests/support/TemporaryFolders.h"
+#include "tests/support/Waiting.h"
 
 namespace
 {
 using screenshots::openEditor;
 using screenshots::snapshot;
 
-// The factory presets as the build wrote them, installed in a machine-wide
-// folder inside the screenshots' home, so the editor copies them as it would
-// on a user's first opening.
+// The factory presets as the build wrote them, installed in the machine-wide
+// folder of new temporary product folders, so the editor copies them as it
+// would on a user's first opening.
 struct InstalledPresets
 {
     InstalledPresets()
-        : home (juce::File::getSpecialLocation (juce::File::userHomeDirectory))
-        , scope ({ juce::File::getSpecialLocation (juce::File::userDocumentsDirectory), home.getChildFile ("opt"),
-                   home.getChildFile (".config") })
     {
-        const auto folders = Varnek::getFolders();
-        folders.userPresetFolder().getParentDirectory().deleteRecursively();
-        folders.settingsFile().deleteFile();
-        juce::File (KLAVOR_FACTORY_PRESETS_DIR).copyDirectoryTo (folders.factoryPresetFolder ("Ver.1.0.0"));
+        juce::File (KLAVOR_FACTORY_PRESETS_DIR)
+            .copyDirectoryTo (Varnek::getFolders().factoryPresetFolder ("Ver.1.0.0"));
     }
 
-    juce::File home;
-    Varnek::ScopedFolders scope;
+    klavortest::TemporaryProductFolders folders;
 };
 
 // The editor placed as a window would be; menus and alerts go on the
@@ -42,13 +38,17 @@ std::unique_ptr<KlavorDroviaAudioProcessorEditor> openOnScreen (KlavorDroviaAudi
     return editor;
 }
 
-void runMessages (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
-
 // The editor with the open modal window (menu or alert) drawn where it lies
 // on the screen, clipped to the editor.
 juce::Image withModalWindow (KlavorDroviaAudioProcessorEditor& editor)
 {
-    runMessages (200);
+    klavortest::pumpUntil (
+        []
+        {
+            const auto* modal = juce::Component::getCurrentlyModalComponent();
+            return modal != nullptr && modal->isShowing();
+        });
+    klavortest::deliverPendingMessages();
     auto image = snapshot (editor);
 
     if (auto* modal = juce::Component::getCurrentlyModalComponent())
@@ -59,7 +59,7 @@ juce::Image withModalWindow (KlavorDroviaAudioProcessorEditor& editor)
         modal->exitModalState (0);
     }
 
-    runMessages (50);
+    klavortest::deliverPendingMessages();
     return image;
 }
 

@@ -2,6 +2,7 @@
 //   editor_screenshots <output folder> [name ...]
 
 #include "Screenshots.h"
+#include "tests/support/TemporaryFolders.h"
 #include "tests/support/WindowManagerAtoms.h"
 
 #include <iostream>
@@ -48,6 +49,10 @@ int main (int argc, char* argv[])
         std::cerr << "usage: editor_screenshots <output folder> [name ...]\n";
         return 2;
     }
+
+    // A home and product folders of the run's own (the tests' seam): no state
+    // reads the machine's factory presets or touches the user's files.
+    const klavortest::TemporaryHome home;
 
     // Menus and alerts open windows of their own on the virtual display.
     klavortest::WindowManagerAtoms atoms;
