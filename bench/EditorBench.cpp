@@ -65,8 +65,6 @@ public:
 private:
     klavortest::TemporaryProductFolders folders_;
 };
-    Varnek::ScopedFolders scope_{ folders_ };
-};
 
 // Opening the editor (pictures in the cache) and one press on the preset
 // browser, which scans the preset folder again, with each folder content.

@@ -189,7 +189,7 @@ TEST_F (GuiTest, EditorClosesWhileAControlIsHeld)
 
         processor.editorBeingDeleted (editor);
         delete editor;
-        klavortest::pumpMessages (5);
+        ASSERT_TRUE (klavortest::deliverPendingMessages());
         ASSERT_EQ (processor.getActiveEditor(), nullptr);
     }
 }

@@ -272,12 +272,12 @@ TEST_F (LegibilityTest, MenuItemsKeepTheDotsOfTheirIApart)
     // The menu window is made at once; it may close by itself when the
     // virtual display gives it no focus, so it is held by a safe pointer.
     juce::Component::SafePointer<juce::Component> menu (juce::Component::getCurrentlyModalComponent());
-    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
-    while (menu == nullptr && juce::Time::getMillisecondCounter() < deadline)
-    {
-        klavortest::pumpMessages (20);
-        menu = juce::Component::getCurrentlyModalComponent();
-    }
+    ASSERT_TRUE (klavortest::pumpUntil (
+        [&menu]
+        {
+            menu = juce::Component::getCurrentlyModalComponent();
+            return menu != nullptr;
+        }));
     ASSERT_NE (menu, nullptr);
 
     // "Visit Varnek" and "User Interface Size": three of them.
@@ -286,7 +286,7 @@ TEST_F (LegibilityTest, MenuItemsKeepTheDotsOfTheirIApart)
 
     if (menu != nullptr)
         menu->exitModalState (0);
-    klavortest::pumpMessages (50);
+    ASSERT_TRUE (klavortest::deliverPendingMessages());
     editor->removeFromDesktop();
 }
 } // namespace

@@ -1,7 +1,7 @@
 #include "plugin/PluginProcessor.h"
 #include "plugin/UntrustedXml.h"
-#include "tests/support/LifetimeRounds.h"
 #include "tests/support/GuiTestEnvironment.h"
+#include "tests/support/LifetimeRounds.h"
 #include "tests/support/PluginHost.h"
 #include "tests/support/TemporaryFolders.h"
 
