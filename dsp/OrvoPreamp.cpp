@@ -1,5 +1,6 @@
 #include "dsp/OrvoPreamp.h"
 
+#include "dsp/FlushToZero.h"
 #include "dsp/SharedTubeTables.h"
 #include "dsp/TubeTableLayout.h"
 
@@ -320,6 +321,8 @@ void OrvoPreamp::applyAllParameters()
     inputVolume_.jumpToTarget();
     dryWetTarget_ = dryWet_.load (std::memory_order_relaxed);
     dryWetRamp_.jumpTo (dryWetTarget_);
+    dryWetHold_ = 0;
+    dryUnheardFor_ = 0;
     inputLevel_.store (0.0f, std::memory_order_relaxed);
     meterRelease_ = std::exp (-1000.0f / (sampleRate_ * meterReleaseMs));
 
@@ -502,6 +505,7 @@ void OrvoPreamp::warmUpChainLocked (int chain)
 
 void OrvoPreamp::runWarmUp (int chain)
 {
+    const ScopedFlushToZero flushToZero;
     const int frames = warmUpLength (sampleRate_);
     withChain (chain, [frames] (auto& c) { c.processSilentFrames (frames); });
 }
@@ -523,6 +527,8 @@ void OrvoPreamp::leaveChains() { chainsInUse_.store (0, std::memory_order_releas
 
 void OrvoPreamp::processBlock (float* left, float* right, int n)
 {
+    // The filters carry no denormal guard: whoever calls, decays flush to zero.
+    const ScopedFlushToZero flushToZero;
     audioSeen_.store (true, std::memory_order_relaxed);
 
     if (!ready_.load (std::memory_order_acquire))
@@ -537,7 +543,7 @@ void OrvoPreamp::processBlock (float* left, float* right, int n)
     }
 
     // In the state the last block left: a value set while off is there at once.
-    followDryWet();
+    followDryWet (usable);
     takeRequests();
     applyPotChanges (usable);
 
@@ -566,14 +572,38 @@ void OrvoPreamp::processBlock (float* left, float* right, int n)
 }
 
 // The dry/wet knob glides like the input volume while the mix is heard; off
-// or silent, it jumps.
-void OrvoPreamp::followDryWet()
+// or silent, it jumps. A glide away from full wet waits until a stopped
+// alignment has run its settling length on the input, so the dry signal it
+// brings in is already the aligned one.
+void OrvoPreamp::followDryWet (int usable)
 {
     const float wet = dryWet_.load (std::memory_order_relaxed);
+    const bool alignmentStopped = (usable & alignmentBit) != 0 && !alignment_.isRunning();
     if (state_ == 0 || state_ == 6)
+    {
         dryWetRamp_.jumpTo (wet);
-    else if (wet != dryWetTarget_)
-        dryWetRamp_.start (wet);
+        dryWetHold_ = 0;
+        // Nothing processed is heard: a restart counts as a silent past, as
+        // the chains' cleared states do.
+        if (wet < 1.0f && alignmentStopped)
+            alignment_.clearState();
+    }
+    else if (dryWetHold_ > 0 && wet >= 1.0f)
+    {
+        dryWetHold_ = 0; // back to full wet before the glide began
+    }
+    else if (wet != dryWetTarget_ && dryWetHold_ == 0)
+    {
+        if (wet < 1.0f && alignmentStopped && alignment_.settlingLength() > 0)
+        {
+            alignment_.clearState();
+            dryWetHold_ = alignment_.settlingLength();
+        }
+        else
+        {
+            dryWetRamp_.start (wet);
+        }
+    }
     dryWetTarget_ = wet;
 }
 
@@ -807,13 +837,19 @@ void OrvoPreamp::processActiveChain (float* left, float* right, int n, int usabl
     // The dry path takes the raw input, only kept finite.
     screen (left, right, n, std::numeric_limits<float>::max());
 
+    // The dry share is heard, or a held glide waits for the alignment.
+    const bool dryHeard = dryWetRamp_.isRamping() || dryWetRamp_.getCurrentGain() < 1.0f || dryWetHold_ > 0;
+    const bool aligned = (usable & alignmentBit) != 0;
     float* dryL = dryBufferL_.data();
     float* dryR = dryBufferR_.data();
-    std::copy (left, left + n, dryL);
-    if (right != nullptr)
-        std::copy (right, right + n, dryR);
+    if (dryHeard || (aligned && alignment_.isRunning()))
+    {
+        std::copy (left, left + n, dryL);
+        if (right != nullptr)
+            std::copy (right, right + n, dryR);
+    }
 
-    if ((usable & alignmentBit) != 0)
+    if (aligned && alignment_.isRunning())
     {
         if (right != nullptr)
             alignment_.processStereo (dryL, dryR, n);
@@ -859,14 +895,27 @@ void OrvoPreamp::processActiveChain (float* left, float* right, int n, int usabl
             std::fill (right, right + n, 0.0f);
     }
 
-    for (int i = 0; i < n; ++i)
+    if (dryHeard)
     {
-        const float wet = dryWetRamp_.next();
-        const float dry = 1.0f - wet;
-        left[i] = dry * dryL[i] + wet * left[i];
-        if (right != nullptr)
-            right[i] = dry * dryR[i] + wet * right[i];
+        for (int i = 0; i < n; ++i)
+        {
+            // The held glide starts at the sample where the alignment has settled.
+            if (dryWetHold_ > 0 && --dryWetHold_ == 0)
+                dryWetRamp_.start (dryWetTarget_);
+            const float wet = dryWetRamp_.next();
+            const float dry = 1.0f - wet;
+            left[i] = dry * dryL[i] + wet * left[i];
+            if (right != nullptr)
+                right[i] = dry * dryR[i] + wet * right[i];
+        }
     }
+
+    // Unheard for its settling length, the alignment stops; a glide back
+    // waits for its restart (followDryWet).
+    if (dryHeard || !aligned)
+        dryUnheardFor_ = 0;
+    else if (alignment_.isRunning() && (dryUnheardFor_ += n) >= alignment_.settlingLength())
+        alignment_.stop();
 }
 
 // What the host hands over may hold NaN, infinity or absurd values: none may

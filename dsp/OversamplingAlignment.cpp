@@ -1,12 +1,19 @@
 #include "dsp/OversamplingAlignment.h"
 
+#include <algorithm>
+#include <cmath>
+
 OversamplingAlignment::OversamplingAlignment()
 {
     OversamplingAlignment::clearState();
     OversamplingAlignment::setDefaults();
 }
 
-void OversamplingAlignment::clearState() { filters_.clearHistories(); }
+void OversamplingAlignment::clearState()
+{
+    filters_.clearHistories();
+    running_ = true;
+}
 
 void OversamplingAlignment::setDefaults() { filters_.zeroCoefficients(); }
 
@@ -14,6 +21,46 @@ void OversamplingAlignment::update()
 {
     activeIndex_ = limitOversamplingIndex (requestedIndex_.load (std::memory_order_relaxed), sampleRate_);
     filters_.load (activeIndex_);
+    settlingLength_ = measureSettlingLength();
+}
+
+// From the impulse response of a copy: the tail is bounded by the largest
+// sample of its last stretch over (1 - decay), the decay being measured from
+// stretch to stretch; the filters' poles lie well inside the unit circle, so
+// a few hundred samples at the host rate suffice.
+int OversamplingAlignment::measureSettlingLength() const
+{
+    if (activeIndex_ == 0)
+        return 0;
+
+    OversamplingAlignment probe;
+    probe.activeIndex_ = activeIndex_;
+    probe.filters_ = filters_;
+    probe.filters_.clearHistories();
+
+    constexpr int stretch = 32;
+    constexpr int longest = 1 << 14;
+    double previousPeak = 0.0;
+    for (int start = 0; start < longest; start += stretch)
+    {
+        double peak = 0.0;
+        for (int i = 0; i < stretch; ++i)
+        {
+            double y = start + i == 0 ? 1.0 : 0.0;
+            probe.run (
+                1, [&y] (int) { return y; }, [&y] (int, double out) { y = out; });
+            peak = std::max (peak, std::abs (y));
+        }
+        // The tail after this stretch, as a geometric series of stretch peaks.
+        if (start > 0 && peak < previousPeak)
+        {
+            const double ratio = peak / previousPeak;
+            if (peak * stretch * (1.0 + ratio / (1.0 - ratio)) < settlingTail)
+                return start + stretch;
+        }
+        previousPeak = std::max (peak, 1.0e-300);
+    }
+    return longest;
 }
 
 void OversamplingAlignment::setOversamplingIndex (int index)

@@ -10,6 +10,10 @@
 // decimation filters as the stage chains with nothing in between, so the dry
 // copy gets the wet path's delay and band limit and a dry/wet mix does not
 // comb-filter. Passes blocks through untouched at index 0.
+//
+// Its owner may stop it while none of its output is heard. A restart clears
+// the histories; after settlingLength() samples of input the output equals a
+// run that never stopped to far below single precision.
 class OversamplingAlignment : public FxModuleBase
 {
 public:
@@ -27,6 +31,15 @@ public:
     void setOversamplingIndex (int index);
     int getOversamplingIndex() const { return requestedIndex_.load (std::memory_order_relaxed); }
     int getActiveIndex() const { return activeIndex_; }
+
+    // Audio thread. Cleared histories count as running: they stand for a
+    // silent past, as a cleared chain's do.
+    bool isRunning() const { return running_; }
+    void stop() { running_ = false; }
+    // Input samples after a restart until the output is right: the impulse
+    // response's tail beyond them sums to less than settlingTail.
+    int settlingLength() const { return settlingLength_; }
+    static constexpr double settlingTail = 1.0e-12;
 
 private:
     template <typename Read, typename Write>
@@ -74,7 +87,11 @@ private:
         return y;
     }
 
+    int measureSettlingLength() const;
+
     std::atomic<int> requestedIndex_{ 0 };
     int activeIndex_ = 0;
+    int settlingLength_ = 0;
+    bool running_ = true;
     OversamplingFilters filters_;
 };

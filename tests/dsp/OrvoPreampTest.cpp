@@ -412,7 +412,9 @@ TEST_F (Preamp, TransitionsOnAQuietNoteHaveNoStep)
         { "gain sweep", processorDefaults, with (processorDefaults, OrvoPreamp::gain, 1.0f), 0.2 },
         { "level sweep", processorDefaults, with (processorDefaults, OrvoPreamp::level, 0.9f), 0.2 },
         { "input volume", processorDefaults, with (processorDefaults, OrvoPreamp::inputVolume, 0.9f), 0.2 },
+        // From full wet the dry path was stopped: it restarts before the glide.
         { "dry/wet", processorDefaults, with (processorDefaults, OrvoPreamp::dryWet, 0.3f), 0.2 },
+        { "dry/wet back to full wet", with (processorDefaults, OrvoPreamp::dryWet, 0.3f), processorDefaults, 0.2 },
     };
 
     // 110 Hz: a cycle is 436 samples; the changes come a third of one apart.
@@ -864,6 +866,55 @@ TEST_F (Preamp, DryWetLawAgainstAlignedDryAndWet)
                 worst = std::max (worst, std::abs (x[i] - (c.dryShare * dry[i] + c.wetShare * wet[i])));
             EXPECT_LT (worst, 1.0e-6f) << "dry/wet " << c.value << " k " << k;
         }
+    }
+}
+
+// At full wet the dry path's alignment stops once it has settled; when the
+// dry share leaves 0 it restarts first and the glide begins only after its
+// settling length, so the dry signal it brings in equals an alignment that
+// never stopped, mixed by the glide's gains.
+TEST_F (Preamp, StoppedDryPathRestartsAlignedBeforeItIsHeard)
+{
+    const auto input = klavortest::guitarPhrase (48000.0, 1.5, 0.4f);
+    const size_t changeAt = 48000;
+    const float target = 0.25f;
+
+    for (int k : { 1, 3 })
+    {
+        const auto values = with (processorDefaults, OrvoPreamp::oversampling, oversamplingValue (k));
+        preamp = std::make_unique<OrvoPreamp>();
+        prepare (values);
+        auto wet = input;
+        run (wet);
+
+        OversamplingAlignment alignment;
+        alignment.setSampleRate (48000.0f);
+        alignment.setOversamplingIndex (k);
+        alignment.update();
+        auto dry = input;
+        alignment.processMono (dry.data(), (int) dry.size());
+        ASSERT_GT (alignment.settlingLength(), 0);
+
+        preamp = std::make_unique<OrvoPreamp>();
+        prepare (values);
+        auto x = input;
+        run (x, 0, changeAt);
+        set (OrvoPreamp::dryWet, target);
+        run (x, changeAt);
+
+        GainRamp<float> glide;
+        glide.setLength (SZBase::rampLengthForRate (48000.0f));
+        glide.jumpTo (1.0f);
+        const size_t glideAt = changeAt + (size_t) alignment.settlingLength() - 1;
+        float worst = 0.0f;
+        for (size_t i = 0; i < x.size(); ++i)
+        {
+            if (i == glideAt)
+                glide.start (target);
+            const float g = glide.next();
+            worst = std::max (worst, std::abs (x[i] - ((1.0f - g) * dry[i] + g * wet[i])));
+        }
+        EXPECT_LT (worst, 1.0e-6f) << "k " << k;
     }
 }
 
