@@ -97,8 +97,6 @@ public:
     const Cascade& getSections() const { return sections_; }
 
 private:
-    static constexpr double denormalGuard = 1.0e-20;
-
     // Direct form I per section; the output history of one section is the
     // input history of the next. Slot s holds the last two values entering
     // section s (slot numSections: the last two outputs), each channel in its lane.
@@ -130,8 +128,7 @@ private:
             acc -= Lane::get (c.a1) * y1 + Lane::get (c.a2) * y2;
             Lane::set (h.z2[s], x1);
             Lane::set (h.z1[s], v);
-            // Values decayed far below 1e-20 flush to zero instead of lingering as denormals.
-            v = (acc + denormalGuard) - denormalGuard;
+            v = acc;
         }
         constexpr auto last = (std::size_t) numSections;
         Lane::set (h.z2[last], Lane::get (h.z1[last]));
