@@ -6,6 +6,7 @@
 #include "dsp/Oversampling.h"
 #include "dsp/TubeTableLayout.h"
 #include "dsp/TubeTableReaders.h"
+#include "dsp/VectorPath.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -62,9 +63,11 @@ public:
         if (k < 0 || k > 3)
             return;
 
-        runFrames<double> (
-            k, n, [samples] (int i) { return (double) samples[i]; },
-            [samples] (int i, double y) { samples[i] = (float) y; });
+        if (isVectorPathOn())
+            processMonoWide (samples, n, k);
+        else
+            processMonoNarrow (samples, n, k);
+        clearDecayedStates();
     }
 
     void processStereo (float* left, float* right, int n) override
@@ -74,16 +77,11 @@ public:
         if (k < 0 || k > 3)
             return;
 
-        runFrames<Lanes> (
-            k, n,
-            [left, right] (int i) {
-                return Lanes{ (double) left[i], (double) right[i] };
-            },
-            [left, right] (int i, Lanes y)
-            {
-                left[i] = (float) y[0];
-                right[i] = (float) y[1];
-            });
+        if (isVectorPathOn())
+            processStereoWide (left, right, n, k);
+        else
+            processStereoNarrow (left, right, n, k);
+        clearDecayedStates();
     }
 
     // One frame at the active factor, on doubles; only the first of the 2^k
@@ -112,8 +110,11 @@ public:
         if (k < 0 || k > 3)
             return;
 
-        runFrames<Lanes> (
-            k, frames, [] (int) { return Lanes{}; }, [] (int, Lanes) {});
+        if (isVectorPathOn())
+            processSilenceWide (frames, k);
+        else
+            processSilenceNarrow (frames, k);
+        clearDecayedStates();
     }
 
     // One sample through the whole chain at the oversampled rate.
@@ -269,6 +270,51 @@ protected:
 private:
     Chain& chain() { return static_cast<Chain&> (*this); }
 
+    // The block routines, built twice: for any x86-64 processor and for AVX2.
+    KLAVOR_VECTOR_TARGET void processMonoWide (float* samples, int n, int k) { runMono (samples, n, k); }
+    void processMonoNarrow (float* samples, int n, int k) { runMono (samples, n, k); }
+    KLAVOR_VECTOR_TARGET void processStereoWide (float* left, float* right, int n, int k)
+    {
+        runStereo (left, right, n, k);
+    }
+    void processStereoNarrow (float* left, float* right, int n, int k) { runStereo (left, right, n, k); }
+    KLAVOR_VECTOR_TARGET void processSilenceWide (int frames, int k) { runSilence (frames, k); }
+    void processSilenceNarrow (int frames, int k) { runSilence (frames, k); }
+
+    forcedinline void runMono (float* samples, int n, int k)
+    {
+        runFrames<double> (
+            k, n, [samples] (int i) KLAVOR_INLINE_LAMBDA { return (double) samples[i]; },
+            [samples] (int i, double y) KLAVOR_INLINE_LAMBDA { samples[i] = (float) y; });
+    }
+
+    forcedinline void runStereo (float* left, float* right, int n, int k)
+    {
+        runFrames<Lanes> (
+            k, n,
+            [left, right] (int i) KLAVOR_INLINE_LAMBDA {
+                return Lanes{ (double) left[i], (double) right[i] };
+            },
+            [left, right] (int i, Lanes y) KLAVOR_INLINE_LAMBDA
+            {
+                left[i] = (float) y[0];
+                right[i] = (float) y[1];
+            });
+    }
+
+    forcedinline void runSilence (int frames, int k)
+    {
+        runFrames<Lanes> (
+            k, frames, [] (int) KLAVOR_INLINE_LAMBDA { return Lanes{}; }, [] (int, Lanes) KLAVOR_INLINE_LAMBDA {});
+    }
+
+    // After each block: silence ends in one exact state, whatever ran before.
+    void clearDecayedStates()
+    {
+        forEachMember ([] (auto& m) { m.clearDecayedState(); });
+        clearDecayedHistories();
+    }
+
     template <typename F>
     void forEachMember (F&& f)
     {
@@ -353,12 +399,15 @@ private:
         // values[j] is the input of stage j, values[numStages] the output.
         Sample values[numStages + 1]{};
 
-        const auto round = [&] (auto allRunning, int r)
+        const auto round = [&] (auto allRunning, int r) KLAVOR_INLINE_LAMBDA
         {
             head.phase = r & mask;
             if (r < steps)
                 values[0] = head.phase == 0 ? read (r >> k) * gain : Sample{};
-            runRound<decltype (allRunning)::value> (head, tail, values, r, steps, order);
+            if constexpr (decltype (allRunning)::value)
+                runPackedRound (values, std::make_index_sequence<(std::size_t) numStages - 2>());
+            else
+                runRound<false> (head, tail, values, r, steps, order);
             const int done = r - (numStages - 1);
             if (done >= 0 && (done & mask) == 0)
                 write (done >> k, values[numStages]);
@@ -372,6 +421,31 @@ private:
             round (std::true_type(), r);
         for (; r < steps + numStages - 1; ++r)
             round (std::false_type(), r);
+    }
+
+    // A round with every stage busy: the members last first, then the head's
+    // interpolation and the tail's decimation in one step of both filters
+    // (they share their coefficients), the tail's input taken before the
+    // last member overwrites it.
+    template <typename Sample, std::size_t... I>
+    forcedinline void runPackedRound (Sample* values, std::index_sequence<I...>)
+    {
+        constexpr std::size_t numMembers = sizeof...(I);
+        const Sample tailInput = values[numMembers + 1] * Chain::outputGain;
+        (runInRound<(int) (numMembers - I), true> (std::get<numMembers - 1 - I> (chain().members()), values, 0, 0),
+         ...);
+        if constexpr (std::is_same_v<Sample, double>)
+        {
+            const Lanes4 both = stepBothFilters (Lanes4{ values[0], 0.0, tailInput, 0.0 });
+            values[1] = both[0] * inputGain;
+            values[numMembers + 2] = both[2];
+        }
+        else
+        {
+            const Lanes4 both = stepBothFilters (joinLanes (values[0], tailInput));
+            values[1] = lowLanes (both) * inputGain;
+            values[numMembers + 2] = highLanes (both);
+        }
     }
 
     // Last stage first: each stage reads what the one before it left in the previous round.

@@ -12,6 +12,7 @@ OversamplingAlignment::OversamplingAlignment()
 void OversamplingAlignment::clearState()
 {
     filters_.clearHistories();
+    pending_ = Lanes{};
     running_ = true;
 }
 
@@ -48,7 +49,8 @@ int OversamplingAlignment::measureSettlingLength() const
         {
             double y = start + i == 0 ? 1.0 : 0.0;
             probe.run (
-                1, [&y] (int) { return y; }, [&y] (int, double out) { y = out; });
+                1, [&y] (int) KLAVOR_INLINE_LAMBDA { return y; },
+                [&y] (int, double out) KLAVOR_INLINE_LAMBDA { y = out; });
             peak = std::max (peak, std::abs (y));
         }
         // The tail after this stretch, as a geometric series of stretch peaks.
@@ -71,20 +73,67 @@ void OversamplingAlignment::setOversamplingIndex (int index)
 // The first of 2^k decimated outputs is kept, as in the chains.
 void OversamplingAlignment::processMono (float* samples, int n)
 {
-    run (
-        n, [samples] (int i) { return (double) samples[i]; }, [samples] (int i, double y) { samples[i] = (float) y; });
+    if (isVectorPathOn())
+        processMonoWide (samples, n);
+    else
+        processMonoNarrow (samples, n);
+    clearDecayed();
 }
 
 void OversamplingAlignment::processStereo (float* left, float* right, int n)
 {
+    if (isVectorPathOn())
+        processStereoWide (left, right, n);
+    else
+        processStereoNarrow (left, right, n);
+    clearDecayed();
+}
+
+void OversamplingAlignment::processMonoWide (float* samples, int n)
+{
+    run (
+        n, [samples] (int i) KLAVOR_INLINE_LAMBDA { return (double) samples[i]; },
+        [samples] (int i, double y) KLAVOR_INLINE_LAMBDA { samples[i] = (float) y; });
+}
+
+void OversamplingAlignment::processMonoNarrow (float* samples, int n)
+{
+    run (
+        n, [samples] (int i) KLAVOR_INLINE_LAMBDA { return (double) samples[i]; },
+        [samples] (int i, double y) KLAVOR_INLINE_LAMBDA { samples[i] = (float) y; });
+}
+
+void OversamplingAlignment::processStereoWide (float* left, float* right, int n)
+{
     run (
         n,
-        [left, right] (int i) {
+        [left, right] (int i) KLAVOR_INLINE_LAMBDA {
             return Lanes{ (double) left[i], (double) right[i] };
         },
-        [left, right] (int i, Lanes y)
+        [left, right] (int i, Lanes y) KLAVOR_INLINE_LAMBDA
         {
             left[i] = (float) y[0];
             right[i] = (float) y[1];
         });
+}
+
+void OversamplingAlignment::processStereoNarrow (float* left, float* right, int n)
+{
+    run (
+        n,
+        [left, right] (int i) KLAVOR_INLINE_LAMBDA {
+            return Lanes{ (double) left[i], (double) right[i] };
+        },
+        [left, right] (int i, Lanes y) KLAVOR_INLINE_LAMBDA
+        {
+            left[i] = (float) y[0];
+            right[i] = (float) y[1];
+        });
+}
+
+void OversamplingAlignment::clearDecayed()
+{
+    filters_.clearDecayedHistories();
+    if (std::abs (pending_[0]) < ModuleBase::decayedLevel && std::abs (pending_[1]) < ModuleBase::decayedLevel)
+        pending_ = Lanes{};
 }

@@ -2,6 +2,7 @@
 
 #include "dsp/DspBase.h"
 #include "dsp/Oversampling.h"
+#include "dsp/VectorPath.h"
 
 #include <atomic>
 #include <utility>
@@ -43,7 +44,7 @@ public:
 
 private:
     template <typename Read, typename Write>
-    void run (int n, const Read& read, const Write& write)
+    forcedinline void run (int n, const Read& read, const Write& write)
     {
         switch (activeIndex_)
         {
@@ -62,30 +63,40 @@ private:
     }
 
     // Zero-stuff with gain F, interpolate, decimate; phase 0 gives the output.
+    // Both filters run in one step of four lanes, the decimation one step
+    // behind: at phase 1 it takes the interpolation's phase-0 output, so
+    // each frame's output comes within its own frame.
     template <int F, typename Read, typename Write, int... P>
-    void runAt (int n, const Read& read, const Write& write, std::integer_sequence<int, P...>)
+    forcedinline void runAt (int n, const Read& read, const Write& write, std::integer_sequence<int, P...>)
     {
+        static_assert (F >= 2);
         for (int i = 0; i < n; ++i)
         {
             const auto x = read (i) * (double) F;
-            write (i, step<F, 0> (x));
-            ((P > 0 ? (void) step<F, P> (decltype (x){}) : (void) 0), ...);
+            ((P == 1 ? write (i, step (P == 0 ? x : decltype (x){})) : (void) step (P == 0 ? x : decltype (x){})), ...);
         }
     }
 
-    template <int F, int P>
     forcedinline Lanes step (Lanes x)
     {
-        return filters_.downsampleStereo (filters_.template upsampleStuffedStereo<F, P> (x));
+        const Lanes4 both = filters_.stepBoth (joinLanes (x, pending_));
+        pending_ = lowLanes (both);
+        return highLanes (both);
     }
 
-    template <int F, int P>
     forcedinline double step (double x)
     {
-        double y = filters_.template upsampleStuffedMono<F, P> (x);
-        filters_.downsampleMono (&y);
-        return y;
+        const Lanes4 both = filters_.stepBoth (Lanes4{ x, 0.0, pending_[0], 0.0 });
+        pending_[0] = both[0];
+        return both[2];
     }
+
+    // The block routines, built for any x86-64 processor and for AVX2.
+    KLAVOR_VECTOR_TARGET void processMonoWide (float* samples, int n);
+    void processMonoNarrow (float* samples, int n);
+    KLAVOR_VECTOR_TARGET void processStereoWide (float* left, float* right, int n);
+    void processStereoNarrow (float* left, float* right, int n);
+    void clearDecayed();
 
     int measureSettlingLength() const;
 
@@ -94,4 +105,6 @@ private:
     int settlingLength_ = 0;
     bool running_ = true;
     OversamplingFilters filters_;
+    // The interpolation's last output, which the decimation takes next step.
+    Lanes pending_{};
 };

@@ -75,7 +75,8 @@ Coefficients<Order> transform (const double* denominator, const double* numerato
 // No denormal guard: its two dependent adds sat on every step's critical
 // path, and the preamp runs with denormals flushed to zero.
 template <typename Lane, int Order>
-inline typename Lane::Value runDirectForm1 (const LaneCoefficients<Order>& c, History<Order>& h, typename Lane::Value x)
+forcedinline typename Lane::Value runDirectForm1 (const LaneCoefficients<Order>& c, History<Order>& h,
+                                                  typename Lane::Value x)
 {
     // The input terms and the output terms are summed apart: under a steady
     // input the first sum is a constant, and the recursion on the second
@@ -112,6 +113,12 @@ public:
     }
 
     void clearState() override { history_ = {}; }
+
+    void clearDecayedState()
+    {
+        if (allDecayed (history_.y))
+            history_.y = {};
+    }
 
     void setDefaults() override
     {
@@ -184,6 +191,12 @@ public:
     }
 
     void clearState() override { history_ = {}; }
+
+    void clearDecayedState()
+    {
+        if (allDecayed (history_.y))
+            history_.y = {};
+    }
 
     // Not for use while the audio thread runs this filter.
     void setDefaults() override

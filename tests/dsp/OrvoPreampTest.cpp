@@ -1,8 +1,10 @@
 #include "dsp/OrvoPreamp.h"
+#include "dsp/VectorPath.h"
 #include "tests/support/Signals.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -894,6 +896,7 @@ TEST_F (Preamp, StoppedDryPathRestartsAlignedBeforeItIsHeard)
         auto dry = input;
         alignment.processMono (dry.data(), (int) dry.size());
         ASSERT_GT (alignment.settlingLength(), 0);
+        std::cout << "k " << k << ": the alignment settles in " << alignment.settlingLength() << " samples\n";
 
         preamp = std::make_unique<OrvoPreamp>();
         prepare (values);
@@ -915,6 +918,90 @@ TEST_F (Preamp, StoppedDryPathRestartsAlignedBeforeItIsHeard)
             worst = std::max (worst, std::abs (x[i] - ((1.0f - g) * dry[i] + g * wet[i])));
         }
         EXPECT_LT (worst, 1.0e-6f) << "k " << k;
+    }
+}
+
+// Under silence the preamp settles on one exact state: a phrase after N and
+// after N + 1 silent blocks comes out the same to the bit, so a bounce does
+// not depend on how long a host ran the instance before it.
+TEST_F (Preamp, SilenceEndsInOneExactState)
+{
+    struct Case
+    {
+        const char* name;
+        Values values;
+    };
+    const Case cases[] = {
+        { "1x boost", processorDefaults },
+        { "1x", with (processorDefaults, OrvoPreamp::boostOffOn, 0.0f) },
+        { "8x boost", with (processorDefaults, OrvoPreamp::oversampling, oversamplingValue (3)) },
+        { "8x with dry", with (with (with (processorDefaults, OrvoPreamp::oversampling, oversamplingValue (3)),
+                                     OrvoPreamp::boostOffOn, 0.0f),
+                               OrvoPreamp::dryWet, 0.5f) },
+    };
+    const auto phrase = klavortest::guitarPhrase (48000.0, 0.4, 0.4f);
+    constexpr int silentBlocks = 1200; // 12.8 s: every case has settled by then
+
+    for (const auto& c : cases)
+    {
+        std::vector<float> outputs[2];
+        for (int extra = 0; extra < 2; ++extra)
+        {
+            preamp = std::make_unique<OrvoPreamp>();
+            prepare (c.values, 48000.0f, 512);
+            std::vector<float> silenceL (512), silenceR (512);
+            for (int block = 0; block < silentBlocks + extra; ++block)
+            {
+                std::fill (silenceL.begin(), silenceL.end(), 0.0f);
+                std::fill (silenceR.begin(), silenceR.end(), 0.0f);
+                preamp->processStereo (silenceL.data(), silenceR.data(), 512);
+            }
+            auto left = phrase, right = phrase;
+            runStereo (left, right);
+            outputs[extra] = left;
+            outputs[extra].insert (outputs[extra].end(), right.begin(), right.end());
+        }
+        size_t differing = 0;
+        for (size_t i = 0; i < outputs[0].size(); ++i)
+            differing += outputs[0][i] != outputs[1][i] ? 1 : 0;
+        EXPECT_EQ (differing, 0u) << c.name;
+        EXPECT_GT (klavortest::rms (outputs[0]), 0.01) << c.name;
+    }
+}
+
+// The oversampled path's two builds, for AVX2 and for any x86-64 processor,
+// do the same operations on each lane: their outputs are the same to the bit,
+// chains and dry path alike, stereo and mono.
+TEST_F (Preamp, WideAndNarrowPathsAgreeToTheBit)
+{
+    if (!isVectorPathAvailable())
+        GTEST_SKIP() << "this processor has no AVX2: only the narrow path runs";
+
+    const auto input = klavortest::guitarPhrase (48000.0, 0.6, 0.5f);
+    for (int k = 0; k < 4; ++k)
+    {
+        for (const float boost : { 0.0f, 1.0f })
+        {
+            const auto values = with (with (with (processorDefaults, OrvoPreamp::oversampling, oversamplingValue (k)),
+                                            OrvoPreamp::boostOffOn, boost),
+                                      OrvoPreamp::dryWet, 0.6f);
+            std::vector<float> outputs[2];
+            for (const bool wide : { true, false })
+            {
+                setVectorPathAllowed (wide);
+                preamp = std::make_unique<OrvoPreamp>();
+                prepare (values);
+                auto left = input, right = input, mono = input;
+                std::reverse (right.begin(), right.end());
+                runStereo (left, right);
+                run (mono);
+                auto& out = outputs[wide ? 0 : 1];
+                for (const auto* part : { &left, &right, &mono })
+                    out.insert (out.end(), part->begin(), part->end());
+            }
+            setVectorPathAllowed (true);
+            EXPECT_EQ (outputs[0], outputs[1]) << "k " << k << " boost " << boost;
+        }
     }
 }
 
