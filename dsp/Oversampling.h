@@ -187,12 +187,14 @@ private:
             const auto& c = lanes_[s];
             const auto x1 = Lane::get (h.z1[s]), x2 = Lane::get (h.z2[s]);
             const auto y1 = Lane::get (h.z1[s + 1]), y2 = Lane::get (h.z2[s + 1]);
-            typename Lane::Value acc;
+            // The terms in order of their inputs' age: the section's input v,
+            // which the previous section has just produced, comes last, so
+            // the sections of one step wait for each other only one multiply
+            // and one add each.
+            auto acc = Lane::coefficient (c.b1) * x1 + Lane::coefficient (c.b2) * x2 - Lane::coefficient (c.a2) * y2;
+            acc -= Lane::coefficient (c.a1) * y1;
             if (withInput || s > 0)
-                acc = Lane::coefficient (c.b0) * v + Lane::coefficient (c.b1) * x1 + Lane::coefficient (c.b2) * x2;
-            else
-                acc = Lane::coefficient (c.b1) * x1 + Lane::coefficient (c.b2) * x2;
-            acc -= Lane::coefficient (c.a1) * y1 + Lane::coefficient (c.a2) * y2;
+                acc += Lane::coefficient (c.b0) * v;
             Lane::set (h.z2[s], x1);
             Lane::set (h.z1[s], v);
             v = acc;
