@@ -849,12 +849,26 @@ void OrvoPreamp::processActiveChain (float* left, float* right, int n, int usabl
             std::copy (right, right + n, dryR);
     }
 
+    // Outside a cross-fade the alignment runs inside the chain's loop, at
+    // the same factor, where its steps hide in the chain's waits.
+    const int audibleBit = chainBit (audibleChain_);
+    const bool crossfading = crossfadeActive_ && (usable & chainBit (crossfadeChain_)) != 0;
+    bool alignInChain = false;
     if (aligned && alignment_.isRunning())
     {
-        if (right != nullptr)
-            alignment_.processStereo (dryL, dryR, n);
-        else
-            alignment_.processMono (dryL, n);
+        withChain (audibleChain_,
+                   [&] (auto& c)
+                   {
+                       alignInChain = !crossfading && (usable & audibleBit) != 0 && alignment_.getActiveIndex() > 0
+                                      && c.getActiveIndex() == alignment_.getActiveIndex();
+                   });
+        if (!alignInChain)
+        {
+            if (right != nullptr)
+                alignment_.processStereo (dryL, dryR, n);
+            else
+                alignment_.processMono (dryL, n);
+        }
     }
 
     if (right != nullptr)
@@ -871,8 +885,7 @@ void OrvoPreamp::processActiveChain (float* left, float* right, int n, int usabl
 
     updateMeter (left, right, n);
 
-    const int audibleBit = chainBit (audibleChain_);
-    if (crossfadeActive_ && (usable & chainBit (crossfadeChain_)) != 0 && (usable & audibleBit) != 0)
+    if (crossfading && (usable & audibleBit) != 0)
     {
         float* newL = chainBufferL_.data();
         float* newR = chainBufferR_.data();
@@ -882,6 +895,17 @@ void OrvoPreamp::processActiveChain (float* left, float* right, int n, int usabl
         runChain (audibleChain_, left, right, n);
         runChain (crossfadeChain_, newL, right != nullptr ? newR : nullptr, n);
         mixCrossfade (left, right, newL, newR, n);
+    }
+    else if (alignInChain)
+    {
+        withChain (audibleChain_,
+                   [=] (auto& c)
+                   {
+                       if (right != nullptr)
+                           c.processStereoWithDry (left, right, n, alignment_, dryL, dryR);
+                       else
+                           c.processMonoWithDry (left, n, alignment_, dryL);
+                   });
     }
     else if ((usable & audibleBit) != 0)
     {

@@ -33,6 +33,18 @@ public:
     int getOversamplingIndex() const { return requestedIndex_.load (std::memory_order_relaxed); }
     int getActiveIndex() const { return activeIndex_; }
 
+    // One step of the oversampled stream, for a chain that runs the
+    // alignment in its own loop: x (the input times the factor) at phase 0
+    // of a frame, zero at the others; at phase 1 the frame's output comes back.
+    template <typename Sample>
+    forcedinline Sample stepStream (Sample x)
+    {
+        return step (x);
+    }
+
+    // After a block run through stepStream.
+    void clearDecayedHistories() { clearDecayed(); }
+
     // Audio thread. Cleared histories count as running: they stand for a
     // silent past, as a cleared chain's do.
     bool isRunning() const { return running_; }
