@@ -247,6 +247,21 @@ TEST_F (Preamp, DryWetZeroIsTheAlignedDryInput)
                 EXPECT_EQ (expected, input);
             }
             EXPECT_EQ (x, expected) << "k " << k << " input volume " << inputVolume;
+
+            // Stereo, where the alignment runs inside the chain's loop.
+            preamp = std::make_unique<OrvoPreamp>();
+            prepare (with (values, OrvoPreamp::inputVolume, inputVolume));
+            auto left = input, right = input;
+            std::reverse (right.begin(), right.end());
+            auto expectedLeft = left, expectedRight = right;
+            runStereo (left, right);
+            OversamplingAlignment stereoReference;
+            stereoReference.setSampleRate (48000.0f);
+            stereoReference.setOversamplingIndex (k);
+            stereoReference.update();
+            stereoReference.processStereo (expectedLeft.data(), expectedRight.data(), (int) input.size());
+            EXPECT_EQ (left, expectedLeft) << "stereo k " << k;
+            EXPECT_EQ (right, expectedRight) << "stereo k " << k;
         }
     }
 }
