@@ -64,7 +64,7 @@ public:
         if (k < 0 || k > 3)
             return;
 
-        if (isVectorPathOn())
+        if (k > 0 && isVectorPathOn())
             processMonoWide (samples, n, k);
         else
             processMonoNarrow (samples, n, k);
@@ -78,7 +78,7 @@ public:
         if (k < 0 || k > 3)
             return;
 
-        if (isVectorPathOn())
+        if (k > 0 && isVectorPathOn())
             processStereoWide (left, right, n, k);
         else
             processStereoNarrow (left, right, n, k);
@@ -127,7 +127,7 @@ public:
                 dryRight[frame] = (float) y[1];
             }
         };
-        if (isVectorPathOn())
+        if (k > 0 && isVectorPathOn())
             processStereoWideWith (left, right, n, k, dry);
         else
             processStereoNarrowWith (left, right, n, k, dry);
@@ -149,7 +149,7 @@ public:
             if (phase == 1)
                 dry[frame] = (float) y;
         };
-        if (isVectorPathOn())
+        if (k > 0 && isVectorPathOn())
             processMonoWideWith (samples, n, k, companion);
         else
             processMonoNarrowWith (samples, n, k, companion);
@@ -164,7 +164,7 @@ public:
         if (k < 0 || k > 3)
             return;
 
-        if (isVectorPathOn())
+        if (k > 0 && isVectorPathOn())
             processSilenceWide (frames, k);
         else
             processSilenceNarrow (frames, k);
@@ -325,6 +325,7 @@ private:
     Chain& chain() { return static_cast<Chain&> (*this); }
 
     // The block routines, built twice: for any x86-64 processor and for AVX2.
+    // At 1x there are no filters to pack, and the baseline build runs.
     KLAVOR_VECTOR_TARGET void processMonoWide (float* samples, int n, int k) { runMono (samples, n, k); }
     void processMonoNarrow (float* samples, int n, int k) { runMono (samples, n, k); }
     KLAVOR_VECTOR_TARGET void processStereoWide (float* left, float* right, int n, int k)

@@ -919,13 +919,24 @@ void OrvoPreamp::processActiveChain (float* left, float* right, int n, int usabl
             std::fill (right, right + n, 0.0f);
     }
 
-    if (dryHeard)
+    if (dryWetHold_ > 0)
     {
         for (int i = 0; i < n; ++i)
         {
             // The held glide starts at the sample where the alignment has settled.
             if (dryWetHold_ > 0 && --dryWetHold_ == 0)
                 dryWetRamp_.start (dryWetTarget_);
+            const float wet = dryWetRamp_.next();
+            const float dry = 1.0f - wet;
+            left[i] = dry * dryL[i] + wet * left[i];
+            if (right != nullptr)
+                right[i] = dry * dryR[i] + wet * right[i];
+        }
+    }
+    else if (dryHeard)
+    {
+        for (int i = 0; i < n; ++i)
+        {
             const float wet = dryWetRamp_.next();
             const float dry = 1.0f - wet;
             left[i] = dry * dryL[i] + wet * left[i];
