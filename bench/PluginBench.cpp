@@ -1,3 +1,4 @@
+#include "dsp/VectorPath.h"
 #include "plugin/PluginProcessor.h"
 #include "tests/support/PluginHost.h"
 
@@ -34,13 +35,14 @@ juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& processor, i
     return nullptr;
 }
 
-// Prepares the processor at the oversampling index k. The value reaches the
-// plug-in with a block; preparing again then applies it without the fade that
-// a change while playing runs through.
-void prepareAt (juce::AudioProcessor& processor, int k)
+// Prepares the processor at the oversampling index k and a dry share (0 to
+// 1). The values reach the plug-in with a block; preparing again then applies
+// them without the fade that a change while playing runs through.
+void prepareAt (juce::AudioProcessor& processor, int k, float dryShare = 0.0f)
 {
     processor.prepareToPlay (rate, blockSize);
     findParameter (processor, oversamplingIndex)->setValueNotifyingHost ((float) k / 3.0f);
+    findParameter (processor, dryWetIndex)->setValueNotifyingHost (1.0f - dryShare);
     juce::AudioBuffer<float> silence (2, blockSize);
     silence.clear();
     juce::MidiBuffer midi;
@@ -68,7 +70,7 @@ void runBlocks (benchmark::State& state, juce::AudioProcessor& processor)
         benchmark::Counter (blockSize / rate * (double) state.iterations(), benchmark::Counter::kIsRate);
 }
 
-// Arguments: format (0 VST3, 1 LV2), oversampling index.
+// Arguments: format (0 VST3, 1 LV2), oversampling index, dry share in percent.
 void HostedPluginStereo (benchmark::State& state)
 {
     const auto format = state.range (0) == 0 ? PluginHost::Format::vst3 : PluginHost::Format::lv2;
@@ -81,22 +83,36 @@ void HostedPluginStereo (benchmark::State& state)
         return;
     }
 
-    prepareAt (*instance, (int) state.range (1));
+    prepareAt (*instance, (int) state.range (1), (float) state.range (2) / 100.0f);
     runBlocks (state, *instance);
 }
 BENCHMARK (HostedPluginStereo)
-    ->ArgNames ({ "lv2", "k" })
-    ->ArgsProduct ({ { 0, 1 }, { 0, 1, 2, 3 } })
+    ->ArgNames ({ "lv2", "k", "dry" })
+    ->ArgsProduct ({ { 0, 1 }, { 0, 1, 2, 3 }, { 0, 50 } })
     ->Unit (benchmark::kMicrosecond);
 
-// The processor called directly, for the cost of the format wrappers.
+// The processor called directly, for the cost of the format wrappers, on
+// the wide build of the oversampled path (AVX2, where the processor has it)
+// and on the build for any x86-64 processor. Arguments: oversampling index,
+// dry share in percent, wide path.
 void ProcessorStereo (benchmark::State& state)
 {
+    const bool wide = state.range (2) != 0;
+    if (wide && !isVectorPathAvailable())
+    {
+        state.SkipWithError ("this processor has no AVX2");
+        return;
+    }
+    setVectorPathAllowed (wide);
     KlavorDroviaAudioProcessor processor;
-    prepareAt (processor, (int) state.range (0));
+    prepareAt (processor, (int) state.range (0), (float) state.range (1) / 100.0f);
     runBlocks (state, processor);
+    setVectorPathAllowed (true);
 }
-BENCHMARK (ProcessorStereo)->ArgName ("k")->Arg (0)->Arg (3)->Unit (benchmark::kMicrosecond);
+BENCHMARK (ProcessorStereo)
+    ->ArgNames ({ "k", "dry", "avx2" })
+    ->ArgsProduct ({ { 0, 1, 2, 3 }, { 0, 50 }, { 1, 0 } })
+    ->Unit (benchmark::kMicrosecond);
 
 // One instance from the factory, the preamp's table copies included.
 void CreateProcessor (benchmark::State& state)

@@ -27,6 +27,9 @@ target_compile_options(klavor_warnings INTERFACE
     -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion
     -Wnon-virtual-dtor -Woverloaded-virtual -Wcast-align
     $<$<CXX_COMPILER_ID:GNU>:-Wno-dangling-pointer>
+    # Four-double vectors pass through inlined helpers only: no ABI between
+    # objects built with and without AVX depends on them.
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-psabi>
     $<$<BOOL:${KLAVOR_WERROR}>:-Werror>)
 target_include_directories(klavor_warnings SYSTEM INTERFACE "${JUCE_MODULES_DIR}")
 

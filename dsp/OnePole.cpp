@@ -8,7 +8,12 @@ OnePole::OnePole()
     OnePole::setDefaults();
 }
 
-void OnePole::clearState() { state_ = Lanes{}; }
+void OnePole::clearState()
+{
+    state_ = Lanes{};
+    highPassState_ = Lanes{};
+    lastInput_ = Lanes{};
+}
 
 // Low-pass silent, high-pass transparent until the first update().
 void OnePole::setDefaults()
@@ -17,6 +22,7 @@ void OnePole::setDefaults()
     a1_ = 0.0;
     b0Lanes_ = Lanes{};
     a1Lanes_ = Lanes{};
+    highPassPoleLanes_ = Lanes{ 1.0, 1.0 };
 }
 
 void OnePole::update()
@@ -27,4 +33,5 @@ void OnePole::update()
     b0_ = a1_ + 1.0;
     b0Lanes_ = Lanes{ b0_, b0_ };
     a1Lanes_ = Lanes{ a1_, a1_ };
+    highPassPoleLanes_ = Lanes{ pole, pole };
 }

@@ -4,8 +4,10 @@
 #include "dsp/StereoLanes.h"
 
 // First-order recursive low-pass y = (1 - p) x + p y1 with p = exp(-2 pi fc / fs);
-// the high-pass is the input minus the low-pass. No denormal guard: the audio
-// callback runs with denormals flushed to zero.
+// the high-pass is the input minus the low-pass, run as h = p (h1 + x - x1) so
+// that a steady input gives exactly nothing once h1 has decayed (x minus a
+// low-pass that settled within its last bit would leave a constant). No
+// denormal guard: the audio callback runs with denormals flushed to zero.
 class OnePole : public ModuleBase
 {
 public:
@@ -19,6 +21,15 @@ public:
     void setDefaults() override;
     void update() override;
 
+    // The outputs' memory only: a high-pass fed a steady input keeps that input.
+    void clearDecayedState()
+    {
+        if (allDecayed (std::array<Lanes, 1>{ state_ }))
+            state_ = Lanes{};
+        if (allDecayed (std::array<Lanes, 1>{ highPassState_ }))
+            highPassState_ = Lanes{};
+    }
+
     forcedinline void processStereoSample (double* left, double* right) override
     {
         storeLanes (processStereoLanes (Lanes{ *left, *right }), left, right);
@@ -27,14 +38,14 @@ public:
     forcedinline void processMonoSample (double* sample) override { *sample = lowPass<LeftLane> (*sample); }
     forcedinline Lanes processStereoLanes (Lanes x) { return lowPass<BothLanes> (x); }
 
-    forcedinline void processHighPass (double* sample) { *sample -= lowPass<LeftLane> (*sample); }
+    forcedinline void processHighPass (double* sample) { *sample = highPass<LeftLane> (*sample); }
 
     forcedinline void processHighPass (double* left, double* right)
     {
         storeLanes (highPassLanes (Lanes{ *left, *right }), left, right);
     }
 
-    forcedinline Lanes highPassLanes (Lanes x) { return x - lowPass<BothLanes> (x); }
+    forcedinline Lanes highPassLanes (Lanes x) { return highPass<BothLanes> (x); }
 
 private:
     // Left channel in lane 0.
@@ -46,12 +57,25 @@ private:
         return y;
     }
 
+    template <typename Lane>
+    forcedinline typename Lane::Value highPass (typename Lane::Value x)
+    {
+        const auto y = Lane::get (highPassPoleLanes_) * (Lane::get (highPassState_) + (x - Lane::get (lastInput_)));
+        Lane::set (highPassState_, y);
+        Lane::set (lastInput_, x);
+        return y;
+    }
+
     float cutoff_ = 0.0f;
     double b0_ = 0.0;
     double a1_ = 0.0;
     // b0 and a1 in both lanes.
     Lanes b0Lanes_{}, a1Lanes_{};
     Lanes state_{};
+    // The high-pass: its pole (1 until the first update, which passes the
+    // input), its last output and its last input.
+    Lanes highPassPoleLanes_{ 1.0, 1.0 };
+    Lanes highPassState_{}, lastInput_{};
 };
 
 // A OnePole used as a high-pass: its sample calls run the high-pass, so a

@@ -4,8 +4,10 @@
 #include "dsp/OnePole.h"
 #include "dsp/OrvoStages.h"
 #include "dsp/Oversampling.h"
+#include "dsp/OversamplingAlignment.h"
 #include "dsp/TubeTableLayout.h"
 #include "dsp/TubeTableReaders.h"
+#include "dsp/VectorPath.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -62,9 +64,11 @@ public:
         if (k < 0 || k > 3)
             return;
 
-        runFrames<double> (
-            k, n, [samples] (int i) { return (double) samples[i]; },
-            [samples] (int i, double y) { samples[i] = (float) y; });
+        if (k > 0 && isVectorPathOn())
+            processMonoWide (samples, n, k);
+        else
+            processMonoNarrow (samples, n, k);
+        clearDecayedStates();
     }
 
     void processStereo (float* left, float* right, int n) override
@@ -74,16 +78,11 @@ public:
         if (k < 0 || k > 3)
             return;
 
-        runFrames<Lanes> (
-            k, n,
-            [left, right] (int i) {
-                return Lanes{ (double) left[i], (double) right[i] };
-            },
-            [left, right] (int i, Lanes y)
-            {
-                left[i] = (float) y[0];
-                right[i] = (float) y[1];
-            });
+        if (k > 0 && isVectorPathOn())
+            processStereoWide (left, right, n, k);
+        else
+            processStereoNarrow (left, right, n, k);
+        clearDecayedStates();
     }
 
     // One frame at the active factor, on doubles; only the first of the 2^k
@@ -105,6 +104,59 @@ public:
         }
     }
 
+    // processStereo with the dry path's alignment running in the same loop:
+    // its steps are independent of the chain's and fill the time the chain's
+    // recursions wait. dryLeft and dryRight are aligned in place, exactly as
+    // alignment.processStereo would; the alignment must be at the same factor.
+    void processStereoWithDry (float* left, float* right, int n, OversamplingAlignment& alignment, float* dryLeft,
+                               float* dryRight)
+    {
+        chain().startPendingInterpolations();
+        const int k = getActiveIndex();
+        if (k < 0 || k > 3)
+            return;
+
+        const double gain = (double) (1 << k);
+        auto dry = [&] (int frame, int phase) KLAVOR_INLINE_LAMBDA
+        {
+            const Lanes x = phase == 0 ? Lanes{ (double) dryLeft[frame], (double) dryRight[frame] } * gain : Lanes{};
+            const Lanes y = alignment.stepStream (x);
+            if (phase == 1)
+            {
+                dryLeft[frame] = (float) y[0];
+                dryRight[frame] = (float) y[1];
+            }
+        };
+        if (k > 0 && isVectorPathOn())
+            processStereoWideWith (left, right, n, k, dry);
+        else
+            processStereoNarrowWith (left, right, n, k, dry);
+        clearDecayedStates();
+        alignment.clearDecayedHistories();
+    }
+
+    void processMonoWithDry (float* samples, int n, OversamplingAlignment& alignment, float* dry)
+    {
+        chain().startPendingInterpolations();
+        const int k = getActiveIndex();
+        if (k < 0 || k > 3)
+            return;
+
+        const double gain = (double) (1 << k);
+        auto companion = [&] (int frame, int phase) KLAVOR_INLINE_LAMBDA
+        {
+            const double y = alignment.stepStream (phase == 0 ? (double) dry[frame] * gain : 0.0);
+            if (phase == 1)
+                dry[frame] = (float) y;
+        };
+        if (k > 0 && isVectorPathOn())
+            processMonoWideWith (samples, n, k, companion);
+        else
+            processMonoNarrowWith (samples, n, k, companion);
+        clearDecayedStates();
+        alignment.clearDecayedHistories();
+    }
+
     // Frames of stereo silence, as processStereoFrame runs them (warm-up).
     void processSilentFrames (int frames)
     {
@@ -112,8 +164,11 @@ public:
         if (k < 0 || k > 3)
             return;
 
-        runFrames<Lanes> (
-            k, frames, [] (int) { return Lanes{}; }, [] (int, Lanes) {});
+        if (k > 0 && isVectorPathOn())
+            processSilenceWide (frames, k);
+        else
+            processSilenceNarrow (frames, k);
+        clearDecayedStates();
     }
 
     // One sample through the whole chain at the oversampled rate.
@@ -269,6 +324,83 @@ protected:
 private:
     Chain& chain() { return static_cast<Chain&> (*this); }
 
+    // The block routines, built twice: for any x86-64 processor and for AVX2.
+    // At 1x there are no filters to pack, and the baseline build runs.
+    KLAVOR_VECTOR_TARGET void processMonoWide (float* samples, int n, int k) { runMono (samples, n, k); }
+    void processMonoNarrow (float* samples, int n, int k) { runMono (samples, n, k); }
+    KLAVOR_VECTOR_TARGET void processStereoWide (float* left, float* right, int n, int k)
+    {
+        runStereo (left, right, n, k);
+    }
+    void processStereoNarrow (float* left, float* right, int n, int k) { runStereo (left, right, n, k); }
+    KLAVOR_VECTOR_TARGET void processSilenceWide (int frames, int k) { runSilence (frames, k); }
+    void processSilenceNarrow (int frames, int k) { runSilence (frames, k); }
+
+    template <typename Companion>
+    KLAVOR_VECTOR_TARGET void processMonoWideWith (float* samples, int n, int k, Companion& companion)
+    {
+        runMono (samples, n, k, companion);
+    }
+    template <typename Companion>
+    void processMonoNarrowWith (float* samples, int n, int k, Companion& companion)
+    {
+        runMono (samples, n, k, companion);
+    }
+    template <typename Companion>
+    KLAVOR_VECTOR_TARGET void processStereoWideWith (float* left, float* right, int n, int k, Companion& companion)
+    {
+        runStereo (left, right, n, k, companion);
+    }
+    template <typename Companion>
+    void processStereoNarrowWith (float* left, float* right, int n, int k, Companion& companion)
+    {
+        runStereo (left, right, n, k, companion);
+    }
+
+    // Work that runs beside the chain, one call per oversampled step with
+    // the step's frame and phase; none by default.
+    struct NoCompanion
+    {
+        forcedinline void operator() (int, int) const {}
+    };
+
+    template <typename Companion = NoCompanion>
+    forcedinline void runMono (float* samples, int n, int k, const Companion& companion = {})
+    {
+        runFrames<double> (
+            k, n, [samples] (int i) KLAVOR_INLINE_LAMBDA { return (double) samples[i]; },
+            [samples] (int i, double y) KLAVOR_INLINE_LAMBDA { samples[i] = (float) y; }, companion);
+    }
+
+    template <typename Companion = NoCompanion>
+    forcedinline void runStereo (float* left, float* right, int n, int k, const Companion& companion = {})
+    {
+        runFrames<Lanes> (
+            k, n,
+            [left, right] (int i) KLAVOR_INLINE_LAMBDA {
+                return Lanes{ (double) left[i], (double) right[i] };
+            },
+            [left, right] (int i, Lanes y) KLAVOR_INLINE_LAMBDA
+            {
+                left[i] = (float) y[0];
+                right[i] = (float) y[1];
+            },
+            companion);
+    }
+
+    forcedinline void runSilence (int frames, int k)
+    {
+        runFrames<Lanes> (
+            k, frames, [] (int) KLAVOR_INLINE_LAMBDA { return Lanes{}; }, [] (int, Lanes) KLAVOR_INLINE_LAMBDA {});
+    }
+
+    // After each block: silence ends in one exact state, whatever ran before.
+    void clearDecayedStates()
+    {
+        forEachMember ([] (auto& m) { m.clearDecayedState(); });
+        clearDecayedHistories();
+    }
+
     template <typename F>
     void forEachMember (F&& f)
     {
@@ -339,8 +471,9 @@ private:
     // and their recursions overlap. Every stage still sees its own inputs in
     // order, so the result equals running each step through the whole chain.
     // read(i) gives input frame i, write(i, y) takes output frame i.
-    template <typename Sample, typename Read, typename Write>
-    forcedinline void runFrames (int k, int frames, Read&& read, Write&& write)
+    template <typename Sample, typename Read, typename Write, typename Companion = NoCompanion>
+    forcedinline void runFrames (int k, int frames, Read&& read, Write&& write,
+                                 const Companion& companion = Companion())
     {
         Head head{ *this, 0 };
         Tail tail{ *this };
@@ -353,12 +486,18 @@ private:
         // values[j] is the input of stage j, values[numStages] the output.
         Sample values[numStages + 1]{};
 
-        const auto round = [&] (auto allRunning, int r)
+        const auto round = [&] (auto allRunning, int r) KLAVOR_INLINE_LAMBDA
         {
             head.phase = r & mask;
             if (r < steps)
+            {
                 values[0] = head.phase == 0 ? read (r >> k) * gain : Sample{};
-            runRound<decltype (allRunning)::value> (head, tail, values, r, steps, order);
+                companion (r >> k, head.phase);
+            }
+            if constexpr (decltype (allRunning)::value)
+                runPackedRound (values, std::make_index_sequence<(std::size_t) numStages - 2>());
+            else
+                runRound<false> (head, tail, values, r, steps, order);
             const int done = r - (numStages - 1);
             if (done >= 0 && (done & mask) == 0)
                 write (done >> k, values[numStages]);
@@ -372,6 +511,31 @@ private:
             round (std::true_type(), r);
         for (; r < steps + numStages - 1; ++r)
             round (std::false_type(), r);
+    }
+
+    // A round with every stage busy: the members last first, then the head's
+    // interpolation and the tail's decimation in one step of both filters
+    // (they share their coefficients), the tail's input taken before the
+    // last member overwrites it.
+    template <typename Sample, std::size_t... I>
+    forcedinline void runPackedRound (Sample* values, std::index_sequence<I...>)
+    {
+        constexpr std::size_t numMembers = sizeof...(I);
+        const Sample tailInput = values[numMembers + 1] * Chain::outputGain;
+        (runInRound<(int) (numMembers - I), true> (std::get<numMembers - 1 - I> (chain().members()), values, 0, 0),
+         ...);
+        if constexpr (std::is_same_v<Sample, double>)
+        {
+            const Lanes4 both = stepBothFilters (Lanes4{ values[0], 0.0, tailInput, 0.0 });
+            values[1] = both[0] * inputGain;
+            values[numMembers + 2] = both[2];
+        }
+        else
+        {
+            const Lanes4 both = stepBothFilters (joinLanes (values[0], tailInput));
+            values[1] = lowLanes (both) * inputGain;
+            values[numMembers + 2] = highLanes (both);
+        }
     }
 
     // Last stage first: each stage reads what the one before it left in the previous round.

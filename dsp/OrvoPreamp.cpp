@@ -1,5 +1,6 @@
 #include "dsp/OrvoPreamp.h"
 
+#include "dsp/FlushToZero.h"
 #include "dsp/SharedTubeTables.h"
 #include "dsp/TubeTableLayout.h"
 
@@ -362,6 +363,8 @@ void OrvoPreamp::applyAllParameters()
     inputVolume_.jumpToTarget();
     dryWetTarget_ = dryWet_.load (std::memory_order_relaxed);
     dryWetRamp_.jumpTo (dryWetTarget_);
+    dryWetHold_ = 0;
+    dryUnheardFor_ = 0;
     inputLevel_.store (0.0f, std::memory_order_relaxed);
     meterRelease_ = std::exp (-1000.0f / (sampleRate_ * meterReleaseMs));
 
@@ -556,6 +559,7 @@ void OrvoPreamp::warmUpChainLocked (int chain)
 
 void OrvoPreamp::runWarmUp (int chain)
 {
+    const ScopedFlushToZero flushToZero;
     const int frames = warmUpLength (sampleRate_);
     withChain (chain, [frames] (auto& c) { c.processSilentFrames (frames); });
 }
@@ -577,6 +581,8 @@ void OrvoPreamp::leaveChains() { chainsInUse_.store (0, std::memory_order_releas
 
 void OrvoPreamp::processBlock (float* left, float* right, int n)
 {
+    // The filters carry no denormal guard: whoever calls, decays flush to zero.
+    const ScopedFlushToZero flushToZero;
     audioSeen_.store (true, std::memory_order_relaxed);
 
     if (!ready_.load (std::memory_order_acquire))
@@ -591,7 +597,7 @@ void OrvoPreamp::processBlock (float* left, float* right, int n)
     }
 
     // In the state the last block left: a value set while off is there at once.
-    followDryWet();
+    followDryWet (usable);
     takeRequests();
     applyPotChanges (usable);
 
@@ -620,14 +626,38 @@ void OrvoPreamp::processBlock (float* left, float* right, int n)
 }
 
 // The dry/wet knob glides like the input volume while the mix is heard; off
-// or silent, it jumps.
-void OrvoPreamp::followDryWet()
+// or silent, it jumps. A glide away from full wet waits until a stopped
+// alignment has run its settling length on the input, so the dry signal it
+// brings in is already the aligned one.
+void OrvoPreamp::followDryWet (int usable)
 {
     const float wet = dryWet_.load (std::memory_order_relaxed);
+    const bool alignmentStopped = (usable & alignmentBit) != 0 && !alignment_.isRunning();
     if (state_ == 0 || state_ == 6)
+    {
         dryWetRamp_.jumpTo (wet);
-    else if (wet != dryWetTarget_)
-        dryWetRamp_.start (wet);
+        dryWetHold_ = 0;
+        // Nothing processed is heard: a restart counts as a silent past, as
+        // the chains' cleared states do.
+        if (wet < 1.0f && alignmentStopped)
+            alignment_.clearState();
+    }
+    else if (dryWetHold_ > 0 && wet >= 1.0f)
+    {
+        dryWetHold_ = 0; // back to full wet before the glide began
+    }
+    else if (wet != dryWetTarget_ && dryWetHold_ == 0)
+    {
+        if (wet < 1.0f && alignmentStopped && alignment_.settlingLength() > 0)
+        {
+            alignment_.clearState();
+            dryWetHold_ = alignment_.settlingLength();
+        }
+        else
+        {
+            dryWetRamp_.start (wet);
+        }
+    }
     dryWetTarget_ = wet;
 }
 
@@ -861,18 +891,38 @@ void OrvoPreamp::processActiveChain (float* left, float* right, int n, int usabl
     // The dry path takes the raw input, only kept finite.
     screen (left, right, n, std::numeric_limits<float>::max());
 
+    // The dry share is heard, or a held glide waits for the alignment.
+    const bool dryHeard = dryWetRamp_.isRamping() || dryWetRamp_.getCurrentGain() < 1.0f || dryWetHold_ > 0;
+    const bool aligned = (usable & alignmentBit) != 0;
     float* dryL = dryBufferL_.data();
     float* dryR = dryBufferR_.data();
-    std::copy (left, left + n, dryL);
-    if (right != nullptr)
-        std::copy (right, right + n, dryR);
-
-    if ((usable & alignmentBit) != 0)
+    if (dryHeard || (aligned && alignment_.isRunning()))
     {
+        std::copy (left, left + n, dryL);
         if (right != nullptr)
-            alignment_.processStereo (dryL, dryR, n);
-        else
-            alignment_.processMono (dryL, n);
+            std::copy (right, right + n, dryR);
+    }
+
+    // Outside a cross-fade the alignment runs inside the chain's loop, at
+    // the same factor, where its steps hide in the chain's waits.
+    const int audibleBit = chainBit (audibleChain_);
+    const bool crossfading = crossfadeActive_ && (usable & chainBit (crossfadeChain_)) != 0;
+    bool alignInChain = false;
+    if (aligned && alignment_.isRunning())
+    {
+        withChain (audibleChain_,
+                   [&] (auto& c)
+                   {
+                       alignInChain = !crossfading && (usable & audibleBit) != 0 && alignment_.getActiveIndex() > 0
+                                      && c.getActiveIndex() == alignment_.getActiveIndex();
+                   });
+        if (!alignInChain)
+        {
+            if (right != nullptr)
+                alignment_.processStereo (dryL, dryR, n);
+            else
+                alignment_.processMono (dryL, n);
+        }
     }
 
     if (right != nullptr)
@@ -889,8 +939,7 @@ void OrvoPreamp::processActiveChain (float* left, float* right, int n, int usabl
 
     updateMeter (left, right, n);
 
-    const int audibleBit = chainBit (audibleChain_);
-    if (crossfadeActive_ && (usable & chainBit (crossfadeChain_)) != 0 && (usable & audibleBit) != 0)
+    if (crossfading && (usable & audibleBit) != 0)
     {
         float* newL = chainBufferL_.data();
         float* newR = chainBufferR_.data();
@@ -900,6 +949,17 @@ void OrvoPreamp::processActiveChain (float* left, float* right, int n, int usabl
         runChain (audibleChain_, left, right, n);
         runChain (crossfadeChain_, newL, right != nullptr ? newR : nullptr, n);
         mixCrossfade (left, right, newL, newR, n);
+    }
+    else if (alignInChain)
+    {
+        withChain (audibleChain_,
+                   [=] (auto& c)
+                   {
+                       if (right != nullptr)
+                           c.processStereoWithDry (left, right, n, alignment_, dryL, dryR);
+                       else
+                           c.processMonoWithDry (left, n, alignment_, dryL);
+                   });
     }
     else if ((usable & audibleBit) != 0)
     {
@@ -913,14 +973,38 @@ void OrvoPreamp::processActiveChain (float* left, float* right, int n, int usabl
             std::fill (right, right + n, 0.0f);
     }
 
-    for (int i = 0; i < n; ++i)
+    if (dryWetHold_ > 0)
     {
-        const float wet = dryWetRamp_.next();
-        const float dry = 1.0f - wet;
-        left[i] = dry * dryL[i] + wet * left[i];
-        if (right != nullptr)
-            right[i] = dry * dryR[i] + wet * right[i];
+        for (int i = 0; i < n; ++i)
+        {
+            // The held glide starts at the sample where the alignment has settled.
+            if (dryWetHold_ > 0 && --dryWetHold_ == 0)
+                dryWetRamp_.start (dryWetTarget_);
+            const float wet = dryWetRamp_.next();
+            const float dry = 1.0f - wet;
+            left[i] = dry * dryL[i] + wet * left[i];
+            if (right != nullptr)
+                right[i] = dry * dryR[i] + wet * right[i];
+        }
     }
+    else if (dryHeard)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float wet = dryWetRamp_.next();
+            const float dry = 1.0f - wet;
+            left[i] = dry * dryL[i] + wet * left[i];
+            if (right != nullptr)
+                right[i] = dry * dryR[i] + wet * right[i];
+        }
+    }
+
+    // Unheard for its settling length, the alignment stops; a glide back
+    // waits for its restart (followDryWet).
+    if (dryHeard || !aligned)
+        dryUnheardFor_ = 0;
+    else if (alignment_.isRunning() && (dryUnheardFor_ += n) >= alignment_.settlingLength())
+        alignment_.stop();
 }
 
 // What the host hands over may hold NaN, infinity or absurd values: none may

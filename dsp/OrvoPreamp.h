@@ -165,7 +165,7 @@ private:
     bool isOnOffWaiting() const;
     void offerChangeIfHeld();
     void startFadeInFromSilence();
-    void followDryWet();
+    void followDryWet (int usable);
     static void screen (float* left, float* right, int n, float limit);
     void applyPotChanges (int usable);
     void processPiece (float* left, float* right, int n, int usable);
@@ -257,6 +257,9 @@ private:
     SmoothVolumeFx inputVolume_;
     GainRamp<float> dryWetRamp_;
     float dryWetTarget_ = 1.0f;
+    // Samples until a held dry/wet glide starts; how long the dry share has been 0.
+    int dryWetHold_ = 0;
+    int dryUnheardFor_ = 0;
     OversamplingAlignment alignment_;
 
     std::vector<float> fadeBufferL_, fadeBufferR_, chainBufferL_, chainBufferR_, dryBufferL_, dryBufferR_;

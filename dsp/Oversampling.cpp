@@ -254,8 +254,8 @@ void OversamplingFilters::load (int index)
         for (std::size_t s = 0; s < sections_.size(); ++s)
         {
             const auto& c = sections_[s];
-            lanes_[s] = { Lanes{ c.b0, c.b0 }, Lanes{ c.b1, c.b1 }, Lanes{ c.b2, c.b2 }, Lanes{ c.a1, c.a1 },
-                          Lanes{ c.a2, c.a2 } };
+            const auto all = [] (double v) { return Lanes4{ v, v, v, v }; };
+            lanes_[s] = { all (c.b0), all (c.b1), all (c.b2), all (c.a1), all (c.a2) };
         }
     }
     else
@@ -270,11 +270,7 @@ void OversamplingFilters::zeroCoefficients()
     lanes_ = {};
 }
 
-void OversamplingFilters::clearHistories()
-{
-    interp_ = {};
-    decim_ = {};
-}
+void OversamplingFilters::clearHistories() { history_ = {}; }
 
 OversamplingBase2::OversamplingBase2()
 {

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "dsp/DspBase.h"
 #include "dsp/StereoLanes.h"
 
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstddef>
+#include <type_traits>
 
 // Oversampling index 0..3 (1x, 2x, 4x, 8x) capped by the host rate, so that
 // the inner rate stays below about 545 kHz.
@@ -50,11 +53,27 @@ public:
     void load (int index);
     void zeroCoefficients();
     void clearHistories();
+    // Between blocks: each filter whose memory has decayed is cleared.
+    void clearDecayedHistories()
+    {
+        for (int first : { 0, 2 })
+        {
+            bool decayed = true;
+            for (const auto* slots : { &history_.z1, &history_.z2 })
+                for (const auto& q : *slots)
+                    decayed = decayed && std::abs (q[first]) < ModuleBase::decayedLevel
+                              && std::abs (q[first + 1]) < ModuleBase::decayedLevel;
+            if (decayed)
+                for (auto* slots : { &history_.z1, &history_.z2 })
+                    for (auto& q : *slots)
+                        q[first] = q[first + 1] = 0.0;
+        }
+    }
 
-    forcedinline void upsampleMono (double* sample) { *sample = step<LeftLane> (interp_, *sample); }
-    forcedinline void downsampleMono (double* sample) { *sample = step<LeftLane> (decim_, *sample); }
-    forcedinline Lanes upsampleStereo (Lanes x) { return step<BothLanes> (interp_, x); }
-    forcedinline Lanes downsampleStereo (Lanes x) { return step<BothLanes> (decim_, x); }
+    forcedinline void upsampleMono (double* sample) { *sample = step<InterpLeft> (*sample); }
+    forcedinline void downsampleMono (double* sample) { *sample = step<DecimLeft> (*sample); }
+    forcedinline Lanes upsampleStereo (Lanes x) { return step<InterpBoth> (x); }
+    forcedinline Lanes downsampleStereo (Lanes x) { return step<DecimBoth> (x); }
 
     forcedinline void upsampleStereo (double* left, double* right)
     {
@@ -66,6 +85,12 @@ public:
         storeLanes (downsampleStereo (Lanes{ *left, *right }), left, right);
     }
 
+    // One step of both filters at once, the interpolation's input and output
+    // in lanes 0 and 1, the decimation's in lanes 2 and 3: the same results as
+    // upsampleStereo and downsampleStereo, in half the vector operations
+    // where a register holds four doubles.
+    forcedinline Lanes4 stepBoth (Lanes4 x) { return step<AllLanes> (x); }
+
     // Interpolation of a zero-stuffed signal in frames of F steps, at phase P
     // of a frame (x is zero unless P is 0): the same results as upsampleStereo
     // and upsampleMono, without the first section's product with the zero input.
@@ -73,65 +98,106 @@ public:
     forcedinline Lanes upsampleStuffedStereo (Lanes x)
     {
         static_assert (P >= 0 && P < F);
-        return step<BothLanes, P == 0> (interp_, x);
+        return step<InterpBoth, P == 0> (x);
     }
 
     template <int F, int P>
     forcedinline double upsampleStuffedMono (double x)
     {
         static_assert (P >= 0 && P < F);
-        return step<LeftLane, P == 0> (interp_, x);
+        return step<InterpLeft, P == 0> (x);
     }
 
     // The same with the factor 2^k (k 1..3) and the phase (below 2^k) known at run time.
     forcedinline Lanes upsampleStuffedStereo (Lanes x, int, int phase)
     {
-        return phase == 0 ? step<BothLanes> (interp_, x) : step<BothLanes, false> (interp_, x);
+        return phase == 0 ? step<InterpBoth> (x) : step<InterpBoth, false> (x);
     }
 
     forcedinline double upsampleStuffedMono (double x, int, int phase)
     {
-        return phase == 0 ? step<LeftLane> (interp_, x) : step<LeftLane, false> (interp_, x);
+        return phase == 0 ? step<InterpLeft> (x) : step<InterpLeft, false> (x);
     }
 
     const Cascade& getSections() const { return sections_; }
 
 private:
-    static constexpr double denormalGuard = 1.0e-20;
-
     // Direct form I per section; the output history of one section is the
     // input history of the next. Slot s holds the last two values entering
-    // section s (slot numSections: the last two outputs), each channel in its lane.
+    // section s (slot numSections: the last two outputs). Each slot holds both
+    // filters: interpolation left and right in lanes 0 and 1, decimation in
+    // lanes 2 and 3.
     struct History
     {
-        std::array<Lanes, numSections + 1> z1;
-        std::array<Lanes, numSections + 1> z2;
+        std::array<Lanes4, numSections + 1> z1;
+        std::array<Lanes4, numSections + 1> z2;
     };
 
     struct SectionLanes
     {
-        Lanes b0, b1, b2, a1, a2;
+        Lanes4 b0, b1, b2, a1, a2;
     };
 
-    template <typename Lane, bool withInput = true>
-    forcedinline typename Lane::Value step (History& h, typename Lane::Value x) const
+    // What a step reads and writes of the four lanes; coefficients come in
+    // the step's own width.
+    template <int First, int Count>
+    struct LanesOf
     {
+        using Value = std::conditional_t<Count == 1, double, std::conditional_t<Count == 2, Lanes, Lanes4>>;
+
+        static forcedinline Value get (const Lanes4& q)
+        {
+            if constexpr (Count == 1)
+                return q[First];
+            else if constexpr (Count == 2)
+                return Lanes{ q[First], q[First + 1] };
+            else
+                return q;
+        }
+
+        static forcedinline void set (Lanes4& q, Value v)
+        {
+            if constexpr (Count == 1)
+                q[First] = v;
+            else if constexpr (Count == 2)
+            {
+                q[First] = v[0];
+                q[First + 1] = v[1];
+            }
+            else
+                q = v;
+        }
+
+        static forcedinline Value coefficient (const Lanes4& q) { return LanesOf<0, Count>::get (q); }
+    };
+
+    using InterpLeft = LanesOf<0, 1>;
+    using InterpBoth = LanesOf<0, 2>;
+    using DecimLeft = LanesOf<2, 1>;
+    using DecimBoth = LanesOf<2, 2>;
+    using AllLanes = LanesOf<0, 4>;
+
+    template <typename Lane, bool withInput = true>
+    forcedinline typename Lane::Value step (typename Lane::Value x)
+    {
+        auto& h = history_;
         auto v = x;
         for (std::size_t s = 0; s < (std::size_t) numSections; ++s)
         {
             const auto& c = lanes_[s];
             const auto x1 = Lane::get (h.z1[s]), x2 = Lane::get (h.z2[s]);
             const auto y1 = Lane::get (h.z1[s + 1]), y2 = Lane::get (h.z2[s + 1]);
-            typename Lane::Value acc;
+            // The terms in order of their inputs' age: the section's input v,
+            // which the previous section has just produced, comes last, so
+            // the sections of one step wait for each other only one multiply
+            // and one add each.
+            auto acc = Lane::coefficient (c.b1) * x1 + Lane::coefficient (c.b2) * x2 - Lane::coefficient (c.a2) * y2;
+            acc -= Lane::coefficient (c.a1) * y1;
             if (withInput || s > 0)
-                acc = Lane::get (c.b0) * v + Lane::get (c.b1) * x1 + Lane::get (c.b2) * x2;
-            else
-                acc = Lane::get (c.b1) * x1 + Lane::get (c.b2) * x2;
-            acc -= Lane::get (c.a1) * y1 + Lane::get (c.a2) * y2;
+                acc += Lane::coefficient (c.b0) * v;
             Lane::set (h.z2[s], x1);
             Lane::set (h.z1[s], v);
-            // Values decayed far below 1e-20 flush to zero instead of lingering as denormals.
-            v = (acc + denormalGuard) - denormalGuard;
+            v = acc;
         }
         constexpr auto last = (std::size_t) numSections;
         Lane::set (h.z2[last], Lane::get (h.z1[last]));
@@ -140,10 +206,9 @@ private:
     }
 
     Cascade sections_{};
-    // The same, each coefficient in both lanes.
+    // The same, each coefficient in all four lanes.
     std::array<SectionLanes, numSections> lanes_{};
-    History interp_{};
-    History decim_{};
+    History history_{};
 };
 
 // Oversampling part of a stage chain: the requested factor, its cap by the
@@ -211,8 +276,10 @@ public:
         return enabled_ ? filters_.upsampleStuffedMono (x, activeIndex_, phase) : x;
     }
     forcedinline Lanes downsampleStereo (Lanes x) { return enabled_ ? filters_.downsampleStereo (x) : x; }
+    forcedinline Lanes4 stepBothFilters (Lanes4 x) { return enabled_ ? filters_.stepBoth (x) : x; }
 
     const OversamplingFilters& getFilters() const { return filters_; }
+    void clearDecayedHistories() { filters_.clearDecayedHistories(); }
 
 private:
     std::atomic<int> oversamplingIndex_{ 0 };

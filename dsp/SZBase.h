@@ -21,9 +21,6 @@ public:
     // k-th coefficient of z^-k of the transformed polynomial of the given order.
     static double bilinearCoefficient (const double* analog, int order, int k, double sampleRate);
 
-    // Keeps values that decayed far below it out of the recursion (denormals).
-    static constexpr double denormalGuard = 1.0e-20;
-
     // Glide length in samples for the rate band of fs.
     static int rampLengthForRate (float fs);
 };
@@ -74,16 +71,24 @@ Coefficients<Order> transform (const double* denominator, const double* numerato
     return c;
 }
 
-// Direct form I with the denormal guard, on the lanes Lane picks; returns y
-// and shifts the histories.
+// Direct form I on the lanes Lane picks; returns y and shifts the histories.
+// No denormal guard: its two dependent adds sat on every step's critical
+// path, and the preamp runs with denormals flushed to zero.
 template <typename Lane, int Order>
-inline typename Lane::Value runDirectForm1 (const LaneCoefficients<Order>& c, History<Order>& h, typename Lane::Value x)
+forcedinline typename Lane::Value runDirectForm1 (const LaneCoefficients<Order>& c, History<Order>& h,
+                                                  typename Lane::Value x)
 {
-    auto s = Lane::get (c.b[0]) * x;
+    // The input terms and the output terms are summed apart: under a steady
+    // input the first sum is a constant, and the recursion on the second
+    // keeps the output's own precision instead of that of a large input, so
+    // the filter settles on one value and stays there.
+    auto feedForward = Lane::get (c.b[0]) * x;
     for (size_t i = 0; i < (size_t) Order; ++i)
-        s += Lane::get (c.b[i + 1]) * Lane::get (h.x[i]) - Lane::get (c.a[i]) * Lane::get (h.y[i]);
-
-    const auto y = (s - SZBase::denormalGuard) + SZBase::denormalGuard;
+        feedForward += Lane::get (c.b[i + 1]) * Lane::get (h.x[i]);
+    auto feedBack = Lane::get (c.a[0]) * Lane::get (h.y[0]);
+    for (size_t i = 1; i < (size_t) Order; ++i)
+        feedBack += Lane::get (c.a[i]) * Lane::get (h.y[i]);
+    const auto y = feedForward - feedBack;
 
     for (size_t i = (size_t) Order - 1; i > 0; --i)
     {
@@ -108,6 +113,12 @@ public:
     }
 
     void clearState() override { history_ = {}; }
+
+    void clearDecayedState()
+    {
+        if (allDecayed (history_.y))
+            history_.y = {};
+    }
 
     void setDefaults() override
     {
@@ -180,6 +191,12 @@ public:
     }
 
     void clearState() override { history_ = {}; }
+
+    void clearDecayedState()
+    {
+        if (allDecayed (history_.y))
+            history_.y = {};
+    }
 
     // Not for use while the audio thread runs this filter.
     void setDefaults() override

@@ -245,8 +245,12 @@ private:
     static forcedinline double blend (const float* points, const Corners& k, double fu, double fv)
     {
         const Float4 q = gather<Neighbours> (points, k);
-        return (double) q[0] * (1.0 - fu) * (1.0 - fv) + (double) q[2] * fu * (1.0 - fv)
-               + (double) q[1] * (1.0 - fu) * fv + (double) q[3] * fu * fv;
+        // Along the input first, then along the state: the state, which the
+        // stage feeds back, waits for one multiply and one add after the
+        // input's blend.
+        const double atState0 = (double) q[0] * (1.0 - fu) + (double) q[2] * fu;
+        const double atState1 = (double) q[1] * (1.0 - fu) + (double) q[3] * fu;
+        return atState0 * (1.0 - fv) + atState1 * fv;
     }
 
     // The same on both channels, each lane as blend() computes it.
@@ -262,7 +266,9 @@ private:
         const auto high = __builtin_convertvector(__builtin_shufflevector (l, r, 2, 6, 3, 7), Double4);
         const Lanes q00 = __builtin_shufflevector (low, low, 0, 1), q01 = __builtin_shufflevector (low, low, 2, 3);
         const Lanes q10 = __builtin_shufflevector (high, high, 0, 1), q11 = __builtin_shufflevector (high, high, 2, 3);
-        return q00 * (1.0 - fu) * (1.0 - fv) + q10 * fu * (1.0 - fv) + q01 * (1.0 - fu) * fv + q11 * fu * fv;
+        const Lanes atState0 = q00 * (1.0 - fu) + q10 * fu;
+        const Lanes atState1 = q01 * (1.0 - fu) + q11 * fu;
+        return atState0 * (1.0 - fv) + atState1 * fv;
     }
 
     int32_t inputCount_ = 0;

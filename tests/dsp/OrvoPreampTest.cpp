@@ -1,4 +1,5 @@
 #include "dsp/OrvoPreamp.h"
+#include "dsp/VectorPath.h"
 #include "tests/support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -247,6 +248,21 @@ TEST_F (Preamp, DryWetZeroIsTheAlignedDryInput)
                 EXPECT_EQ (expected, input);
             }
             EXPECT_EQ (x, expected) << "k " << k << " input volume " << inputVolume;
+
+            // Stereo, where the alignment runs inside the chain's loop.
+            preamp = std::make_unique<OrvoPreamp>();
+            prepare (with (values, OrvoPreamp::inputVolume, inputVolume));
+            auto left = input, right = input;
+            std::reverse (right.begin(), right.end());
+            auto expectedLeft = left, expectedRight = right;
+            runStereo (left, right);
+            OversamplingAlignment stereoReference;
+            stereoReference.setSampleRate (48000.0f);
+            stereoReference.setOversamplingIndex (k);
+            stereoReference.update();
+            stereoReference.processStereo (expectedLeft.data(), expectedRight.data(), (int) input.size());
+            EXPECT_EQ (left, expectedLeft) << "stereo k " << k;
+            EXPECT_EQ (right, expectedRight) << "stereo k " << k;
         }
     }
 }
@@ -414,7 +430,9 @@ TEST_F (Preamp, TransitionsOnAQuietNoteHaveNoStep)
         { "gain sweep", processorDefaults, with (processorDefaults, OrvoPreamp::gain, 1.0f), 0.2 },
         { "level sweep", processorDefaults, with (processorDefaults, OrvoPreamp::level, 0.9f), 0.2 },
         { "input volume", processorDefaults, with (processorDefaults, OrvoPreamp::inputVolume, 0.9f), 0.2 },
+        // From full wet the dry path was stopped: it restarts before the glide.
         { "dry/wet", processorDefaults, with (processorDefaults, OrvoPreamp::dryWet, 0.3f), 0.2 },
+        { "dry/wet back to full wet", with (processorDefaults, OrvoPreamp::dryWet, 0.3f), processorDefaults, 0.2 },
     };
 
     // 110 Hz: a cycle is 436 samples; the changes come a third of one apart.
@@ -921,6 +939,140 @@ TEST_F (Preamp, DryWetLawAgainstAlignedDryAndWet)
             for (size_t i = 0; i < x.size(); ++i)
                 worst = std::max (worst, std::abs (x[i] - (c.dryShare * dry[i] + c.wetShare * wet[i])));
             EXPECT_LT (worst, 1.0e-6f) << "dry/wet " << c.value << " k " << k;
+        }
+    }
+}
+
+// At full wet the dry path's alignment stops once it has settled; when the
+// dry share leaves 0 it restarts first and the glide begins only after its
+// settling length, so the dry signal it brings in equals an alignment that
+// never stopped, mixed by the glide's gains.
+TEST_F (Preamp, StoppedDryPathRestartsAlignedBeforeItIsHeard)
+{
+    const auto input = klavortest::guitarPhrase (48000.0, 1.5, 0.4f);
+    const size_t changeAt = 48000;
+    const float target = 0.25f;
+
+    for (int k : { 1, 3 })
+    {
+        const auto values = with (processorDefaults, OrvoPreamp::oversampling, oversamplingValue (k));
+        preamp = std::make_unique<OrvoPreamp>();
+        prepare (values);
+        auto wet = input;
+        run (wet);
+
+        OversamplingAlignment alignment;
+        alignment.setSampleRate (48000.0f);
+        alignment.setOversamplingIndex (k);
+        alignment.update();
+        auto dry = input;
+        alignment.processMono (dry.data(), (int) dry.size());
+        ASSERT_GT (alignment.settlingLength(), 0);
+        std::cout << "k " << k << ": the alignment settles in " << alignment.settlingLength() << " samples\n";
+
+        preamp = std::make_unique<OrvoPreamp>();
+        prepare (values);
+        auto x = input;
+        run (x, 0, changeAt);
+        set (OrvoPreamp::dryWet, target);
+        run (x, changeAt);
+
+        GainRamp<float> glide;
+        glide.setLength (SZBase::rampLengthForRate (48000.0f));
+        glide.jumpTo (1.0f);
+        const size_t glideAt = changeAt + (size_t) alignment.settlingLength() - 1;
+        float worst = 0.0f;
+        for (size_t i = 0; i < x.size(); ++i)
+        {
+            if (i == glideAt)
+                glide.start (target);
+            const float g = glide.next();
+            worst = std::max (worst, std::abs (x[i] - ((1.0f - g) * dry[i] + g * wet[i])));
+        }
+        EXPECT_LT (worst, 1.0e-6f) << "k " << k;
+    }
+}
+
+// Under silence the preamp settles on one exact state: a phrase after N and
+// after N + 1 silent blocks comes out the same to the bit, so a bounce does
+// not depend on how long a host ran the instance before it.
+TEST_F (Preamp, SilenceEndsInOneExactState)
+{
+    struct Case
+    {
+        const char* name;
+        Values values;
+    };
+    const Case cases[] = {
+        { "1x boost", processorDefaults },
+        { "1x", with (processorDefaults, OrvoPreamp::boostOffOn, 0.0f) },
+        { "8x boost", with (processorDefaults, OrvoPreamp::oversampling, oversamplingValue (3)) },
+        { "8x with dry", with (with (with (processorDefaults, OrvoPreamp::oversampling, oversamplingValue (3)),
+                                     OrvoPreamp::boostOffOn, 0.0f),
+                               OrvoPreamp::dryWet, 0.5f) },
+    };
+    const auto phrase = klavortest::guitarPhrase (48000.0, 0.4, 0.4f);
+    constexpr int silentBlocks = 1200; // 12.8 s: every case has settled by then
+
+    for (const auto& c : cases)
+    {
+        std::vector<float> outputs[2];
+        for (int extra = 0; extra < 2; ++extra)
+        {
+            preamp = std::make_unique<OrvoPreamp>();
+            prepare (c.values, 48000.0f, 512);
+            std::vector<float> silenceL (512), silenceR (512);
+            for (int block = 0; block < silentBlocks + extra; ++block)
+            {
+                std::fill (silenceL.begin(), silenceL.end(), 0.0f);
+                std::fill (silenceR.begin(), silenceR.end(), 0.0f);
+                preamp->processStereo (silenceL.data(), silenceR.data(), 512);
+            }
+            auto left = phrase, right = phrase;
+            runStereo (left, right);
+            outputs[extra] = left;
+            outputs[extra].insert (outputs[extra].end(), right.begin(), right.end());
+        }
+        size_t differing = 0;
+        for (size_t i = 0; i < outputs[0].size(); ++i)
+            differing += outputs[0][i] != outputs[1][i] ? 1 : 0;
+        EXPECT_EQ (differing, 0u) << c.name;
+        EXPECT_GT (klavortest::rms (outputs[0]), 0.01) << c.name;
+    }
+}
+
+// The oversampled path's two builds, for AVX2 and for any x86-64 processor,
+// do the same operations on each lane: their outputs are the same to the bit,
+// chains and dry path alike, stereo and mono.
+TEST_F (Preamp, WideAndNarrowPathsAgreeToTheBit)
+{
+    if (!isVectorPathAvailable())
+        GTEST_SKIP() << "this processor has no AVX2: only the narrow path runs";
+
+    const auto input = klavortest::guitarPhrase (48000.0, 0.6, 0.5f);
+    for (int k = 0; k < 4; ++k)
+    {
+        for (const float boost : { 0.0f, 1.0f })
+        {
+            const auto values = with (with (with (processorDefaults, OrvoPreamp::oversampling, oversamplingValue (k)),
+                                            OrvoPreamp::boostOffOn, boost),
+                                      OrvoPreamp::dryWet, 0.6f);
+            std::vector<float> outputs[2];
+            for (const bool wide : { true, false })
+            {
+                setVectorPathAllowed (wide);
+                preamp = std::make_unique<OrvoPreamp>();
+                prepare (values);
+                auto left = input, right = input, mono = input;
+                std::reverse (right.begin(), right.end());
+                runStereo (left, right);
+                run (mono);
+                auto& out = outputs[wide ? 0 : 1];
+                for (const auto* part : { &left, &right, &mono })
+                    out.insert (out.end(), part->begin(), part->end());
+            }
+            setVectorPathAllowed (true);
+            EXPECT_EQ (outputs[0], outputs[1]) << "k " << k << " boost " << boost;
         }
     }
 }

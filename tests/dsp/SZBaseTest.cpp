@@ -1,4 +1,5 @@
 #include "dsp/SZBase.h"
+#include "dsp/FlushToZero.h"
 #include "tests/support/Response.h"
 
 #include <gtest/gtest.h>
@@ -284,8 +285,11 @@ TEST (SZFilters, OutputPrecisionByMember)
 
 // The guard rounds the recursion on the grid of 1e-20: a fast pole decays to
 // exactly 0, a slow one settles on a tiny normal value; neither goes denormal.
-TEST (SZFilters, GuardKeepsDecayOutOfDenormals)
+// The filters carry no denormal guard; with flush-to-zero set, as the preamp
+// sets it, a decay never lingers in denormals and a fast one reaches zero.
+TEST (SZFilters, DecayUnderFlushToZeroLeavesNoDenormals)
 {
+    const ScopedFlushToZero flushToZero;
     struct Case
     {
         double timeConstant;
