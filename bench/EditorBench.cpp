@@ -5,9 +5,9 @@
 
 #include <memory>
 
-// What the editor costs the message thread: opening it, one full repaint with
-// JUCE's software renderer, and one second of an idle editor (24 timer ticks,
-// each followed by the repaint it asked for).
+// What the editor costs the message thread: opening and closing it, one full
+// repaint with JUCE's software renderer, and one second of an idle editor (24
+// timer ticks, each followed by the repaint it asked for).
 
 namespace
 {
@@ -16,6 +16,25 @@ std::unique_ptr<KlavorDroviaAudioProcessorEditor> openAt (KlavorDroviaAudioProce
     processor.uiScale_ = (float) width / 650.0f;
     return std::make_unique<KlavorDroviaAudioProcessorEditor> (processor);
 }
+
+// The first editor of a process, from nothing decoded or loaded to its face
+// painted once at 650 x 530: what a user waits for after starting the app.
+// Registered first and run once; run the program again for each sample
+// (--benchmark_filter=FirstOpenOfProcess).
+void FirstOpenOfProcess (benchmark::State& state)
+{
+    KlavorDroviaAudioProcessor processor;
+
+    for (auto _ : state)
+    {
+        auto editor = openAt (processor, 650);
+        juce::Image target (juce::Image::RGB, editor->getWidth(), editor->getHeight(), false);
+        juce::Graphics g (target);
+        editor->paintEntireComponent (g, true);
+        benchmark::DoNotOptimize (target.getPixelAt (0, 0));
+    }
+}
+BENCHMARK (FirstOpenOfProcess)->Iterations (1)->Unit (benchmark::kMillisecond);
 
 // Opening and closing an editor, with the pictures still in JUCE's image cache
 // from an editor before (warm) or decoded again (cold, the first opening).
@@ -38,6 +57,27 @@ void OpenEditor (benchmark::State& state)
     }
 }
 BENCHMARK (OpenEditor)->ArgName ("cold")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+
+// Closing an editor that has been painted once, as a host closes its window.
+void CloseEditor (benchmark::State& state)
+{
+    KlavorDroviaAudioProcessor processor;
+    juce::Image target (juce::Image::RGB, 650, 530, false);
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto editor = openAt (processor, 650);
+        {
+            juce::Graphics g (target);
+            editor->paintEntireComponent (g, true);
+        }
+        state.ResumeTiming();
+
+        editor.reset();
+    }
+}
+BENCHMARK (CloseEditor)->Unit (benchmark::kMillisecond);
 
 // The whole face at 650 x 530 or 1300 x 1060, into an image made once.
 void FullRepaint (benchmark::State& state)
