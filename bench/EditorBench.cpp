@@ -1,5 +1,6 @@
 #include "gui/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
+#include "resources/EmbeddedImages.h"
 
 #include <benchmark/benchmark.h>
 
@@ -36,8 +37,8 @@ void FirstOpenOfProcess (benchmark::State& state)
 }
 BENCHMARK (FirstOpenOfProcess)->Iterations (1)->Unit (benchmark::kMillisecond);
 
-// Opening and closing an editor, with the pictures still in JUCE's image cache
-// from an editor before (warm) or decoded again (cold, the first opening).
+// Opening and closing an editor, with the pictures decoded by an editor before
+// (warm) or decoded again (cold, as the first opening of a process does).
 void OpenEditor (benchmark::State& state)
 {
     const bool cold = state.range (0) != 0;
@@ -48,7 +49,7 @@ void OpenEditor (benchmark::State& state)
         if (cold)
         {
             state.PauseTiming();
-            juce::ImageCache::releaseUnusedImages();
+            releaseEmbeddedImages();
             state.ResumeTiming();
         }
 

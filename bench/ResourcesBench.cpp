@@ -2,6 +2,7 @@
 // deferred parts cost when the editor first needs them.
 
 #include "resources/BinaryResources.h"
+#include "resources/EmbeddedImages.h"
 #include "resources/EmbeddedTypeface.h"
 #include "resources/SharedObjects.h"
 
@@ -47,15 +48,15 @@ void BM_FirstUseOfTypeface (benchmark::State& state)
 }
 BENCHMARK (BM_FirstUseOfTypeface)->Unit (benchmark::kMicrosecond);
 
-// Decoding done once per editor: the face and the knob strip the six knobs share.
+// Decoding done once per process: the face and the knob strip the six knobs share.
 void BM_DecodeEditorImages (benchmark::State& state)
 {
     for (auto _ : state)
     {
-        auto face = juce::ImageFileFormat::loadFrom (backgroundPng, (size_t) backgroundPngSize);
-        auto knob = juce::ImageFileFormat::loadFrom (knobStripPng, (size_t) knobStripPngSize);
-        auto on = juce::ImageFileFormat::loadFrom (onSwitchStripPng, (size_t) onSwitchStripPngSize);
-        auto boost = juce::ImageFileFormat::loadFrom (boostSwitchStripPng, (size_t) boostSwitchStripPngSize);
+        auto face = decodePng (backgroundPng, (size_t) backgroundPngSize);
+        auto knob = decodePng (knobStripPng, (size_t) knobStripPngSize);
+        auto on = decodePng (onSwitchStripPng, (size_t) onSwitchStripPngSize);
+        auto boost = decodePng (boostSwitchStripPng, (size_t) boostSwitchStripPngSize);
         benchmark::DoNotOptimize (face.getWidth() + knob.getWidth() + on.getWidth() + boost.getWidth());
     }
 }

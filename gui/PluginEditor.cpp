@@ -34,9 +34,9 @@ const std::array<MainKnob, numKnobs> mainKnobs{ {
     { &Editor::levelKnob_, "levelKnob_", &Processor::levelParam_ },
 } };
 
-// Decoding the pictures is most of what opening an editor costs (about 0.1 s),
-// so they come from JUCE's image cache: an editor opened again soon after, or
-// the editor of another instance, shares the pixels already decoded.
+// Decoding the pictures is most of what opening an editor costs, so each is
+// decoded once per process: every later editor, of this instance or another,
+// shares the pixels.
 juce::Image decode (const char* data, int size) { return resourceLoaders.image (data, size); }
 
 bool isOn (const juce::AudioParameterBool& parameter)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "resources/EmbeddedImages.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstddef>
@@ -34,8 +36,9 @@ struct PixelSize
     int height;
 };
 
-// Decoders for embedded resources: text from UTF-8 bytes, an image through
-// JUCE's image cache (keyed by the data pointer), a typeface from font bytes.
+// Decoders for embedded resources: text from UTF-8 bytes, an image decoded
+// once per process (keyed by the data pointer, EmbeddedImages.h), a typeface
+// from font bytes.
 struct ResourceLoaders
 {
     juce::String (*text) (const char* utf8, int numBytes);
@@ -43,7 +46,7 @@ struct ResourceLoaders
     juce::Typeface::Ptr (*typeface) (const void* data, size_t numBytes);
 };
 
-inline constexpr ResourceLoaders resourceLoaders{ &juce::String::fromUTF8, &juce::ImageCache::getFromMemory,
+inline constexpr ResourceLoaders resourceLoaders{ &juce::String::fromUTF8, &loadEmbeddedImage,
                                                   static_cast<juce::Typeface::Ptr (*) (const void*, size_t)> (
                                                       &juce::Typeface::createSystemTypefaceFor) };
 

@@ -158,7 +158,7 @@ TEST (SharedResources, ResourceLoaders)
     const char bytes[] = "Gr\xc3\xbc\xc3\x9f dich";
     EXPECT_EQ (resourceLoaders.text (bytes, 6), juce::String (juce::CharPointer_UTF8 ("Gr\xc3\xbc\xc3\x9f")));
 
-    // Decoded through JUCE's image cache: a second load shares the pixels.
+    // Decoded once per process: a second load shares the pixels.
     const auto first = resourceLoaders.image (aboutAnimationPng, aboutAnimationPngSize);
     const auto second = resourceLoaders.image (aboutAnimationPng, aboutAnimationPngSize);
     ASSERT_TRUE (first.isValid());
