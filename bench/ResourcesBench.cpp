@@ -35,15 +35,22 @@ void BM_BuildSharedObjectsAtLoad (benchmark::State& state)
 }
 BENCHMARK (BM_BuildSharedObjectsAtLoad)->Unit (benchmark::kMicrosecond);
 
-// The first measure of a typeface makes its platform typeface from the bytes
-// (the system font scan JUCE does once per process is paid by the first one).
+// A typeface from its glyph table, first used: the preset name measured and
+// its glyphs drawn at 14 px (what the editor's first paint asks of a weight).
 void BM_FirstUseOfTypeface (benchmark::State& state)
 {
+    juce::Image target (juce::Image::RGB, 200, 30, false);
+
     for (auto _ : state)
     {
-        juce::Typeface::Ptr typeface (
-            new EmbeddedTypeface ("Open Sans", "SemiBold", openSansSemiBoldTtf, (size_t) openSansSemiBoldTtfSize));
-        benchmark::DoNotOptimize (typeface->getAscent());
+        juce::Typeface::Ptr typeface (new EmbeddedTypeface ("Open Sans", "SemiBold", openSansSemiBoldGlyphs,
+                                                            (size_t) openSansSemiBoldGlyphsSize));
+        juce::Array<int> glyphs;
+        juce::Array<float> offsets;
+        typeface->getGlyphPositions ("Distortion", glyphs, offsets);
+        for (auto glyph : glyphs)
+            delete typeface->getEdgeTableForGlyph (glyph, juce::AffineTransform::scale (14.0f), 14.0f);
+        benchmark::DoNotOptimize (offsets.getLast());
     }
 }
 BENCHMARK (BM_FirstUseOfTypeface)->Unit (benchmark::kMicrosecond);

@@ -25,6 +25,11 @@ LookAndFeel::LookAndFeel()
     setupColours();
 }
 
+juce::Typeface::Ptr LookAndFeel::getTypefaceForFont (const juce::Font& font)
+{
+    return font.isBold() ? openSansBold : openSansRegular;
+}
+
 void LookAndFeel::setupColours()
 {
     const auto black = juce::Colours::black;

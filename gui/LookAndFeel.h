@@ -18,6 +18,11 @@ public:
     //==========================================================================
     std::unique_ptr<juce::DropShadower> createDropShadowerForComponent (juce::Component&) override;
 
+    // Text drawn without a typeface of its own (JUCE's alerts and text
+    // editors) in Open Sans as well, bold or regular: the system's fonts are
+    // never asked for, whose first use reads every font file of the machine.
+    juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
+
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                                bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;

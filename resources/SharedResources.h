@@ -37,8 +37,9 @@ struct PixelSize
 };
 
 // Decoders for embedded resources: text from UTF-8 bytes, an image decoded
-// once per process (keyed by the data pointer, EmbeddedImages.h), a typeface
-// from font bytes.
+// once per process (keyed by the data pointer, EmbeddedImages.h), and the
+// platform's typeface from font bytes (which scans the system's fonts first;
+// the editor draws from the glyph tables instead).
 struct ResourceLoaders
 {
     juce::String (*text) (const char* utf8, int numBytes);
@@ -83,8 +84,7 @@ extern const juce::Colour& secondaryBackground;
 // Index 0 is the colour of an unlit bar, 1 to 10 the lit bars left to right.
 extern const juce::Array<juce::Colour>& meterSegmentColours;
 
-// Open Sans 3.000 from the embedded fonts; the platform typeface behind each is
-// made when it is first drawn or measured (EmbeddedTypeface).
+// Open Sans 3.000 from the embedded glyph tables (EmbeddedTypeface).
 extern const juce::Typeface::Ptr& openSansRegular;
 extern const juce::Typeface::Ptr& openSansSemiBold;
 extern const juce::Typeface::Ptr& openSansBold;
