@@ -320,6 +320,7 @@ void KlavorDroviaAudioProcessorEditor::resized()
 
     settingsPanel_->setBounds (0, 29, baseWidth, 31);
     settingsPanel_->setTransform (juce::AffineTransform::scale (scale));
+    settingsPanel_->setScreenScale (scale);
 
     topPanel_->toFront (true);
 
