@@ -92,14 +92,20 @@ TEST_F (SystemFontsTest, EditorNeverReadsTheSystemsFonts)
         editor.addToDesktop (0);
         editor.setVisible (true);
 
-        // The face, the strip, a knob's bubble, the preset menu and an alert.
-        for (juce::Slider* knob : { static_cast<juce::Slider*> (editor.settingsPanel_->inputKnob_.get()),
-                                    static_cast<juce::Slider*> (editor.gainKnob_.get()) })
+        // The face, the strip, the knobs' bubbles, the preset menu and an alert.
+        const std::initializer_list<juce::Slider*> knobs{ editor.settingsPanel_->inputKnob_.get(),
+                                                          editor.gainKnob_.get() };
+        for (auto* knob : knobs)
         {
             const auto at = klavortest::mouse::centreOf (*knob);
             knob->mouseDown (klavortest::mouse::event (*knob, at, juce::ModifierKeys::leftButtonModifier, at));
         }
         klavortest::snapshot (editor);
+        for (auto* knob : knobs)
+        {
+            const auto at = klavortest::mouse::centreOf (*knob);
+            knob->mouseUp (klavortest::mouse::event (*knob, at, juce::ModifierKeys::leftButtonModifier, at));
+        }
 
         editor.topPanel_->presetMenu_->showPresetMenu();
         if (auto* menu = waitForModal())

@@ -58,7 +58,7 @@ int main (int argc, char** argv)
     if (!juce::File (juce::CharPointer_UTF8 (argv[1])).loadFileAsData (bytes))
         return fail ("cannot read the font");
 
-    const auto typeface = juce::Typeface::createSystemTypefaceFor (bytes.getData(), bytes.getSize());
+    auto typeface = juce::Typeface::createSystemTypefaceFor (bytes.getData(), bytes.getSize());
     FT_Library library = nullptr;
     FT_Face face = nullptr;
     if (typeface == nullptr || FT_Init_FreeType (&library) != 0
@@ -88,11 +88,15 @@ int main (int argc, char** argv)
 
     FT_Done_Face (face);
     FT_Done_FreeType (library);
+    const auto ascent = typeface->getAscent();
+    // JUCE's font list goes with its other shutdown objects.
+    typeface = nullptr;
+    juce::DeletedAtShutdown::deleteAll();
 
     juce::MemoryOutputStream table;
     table.write ("KDGT", 4);
     table.writeInt (1);
-    table.writeFloat (typeface->getAscent());
+    table.writeFloat (ascent);
     table.writeInt ((int) glyphs.size() - 1);
 
     juce::uint32 offset = 0;
