@@ -53,6 +53,11 @@ public:
     //==========================================================================
     // Selects the corner resizer's tones: grey (true) or black (false).
     bool useGreyResizer;
+
+    // How much the value bubbles' text grows over its size at the editor's
+    // base size: the editor sets it below that size, so that the text keeps
+    // its base size on the screen.
+    float bubbleTextGrowth = 1.0f;
 };
 
 // The family's text font (Open Sans SemiBold 14, extra kerning 0.05) and

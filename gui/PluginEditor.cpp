@@ -139,7 +139,7 @@ void BubbleLayer::childBoundsChanged (juce::Component* child)
 juce::Font KlavorDroviaAudioProcessorEditor::PopupDisplayFont2xLaf::getSliderPopupFont (juce::Slider&)
 {
     juce::Font font (openSansSemiBold);
-    font.setHeight (28.0f);
+    font.setHeight (28.0f * bubbleTextGrowth);
     font.setExtraKerningFactor (0.05f);
     return font;
 }
@@ -321,6 +321,12 @@ void KlavorDroviaAudioProcessorEditor::resized()
     settingsPanel_->setBounds (0, 29, baseWidth, 31);
     settingsPanel_->setTransform (juce::AffineTransform::scale (scale));
     settingsPanel_->setScreenScale (scale);
+
+    // Below the base size the value bubbles keep their text's screen size.
+    const auto growth = juce::jmax (1.0f, 1.0f / scale);
+    popupDisplayLaf_.bubbleTextGrowth = growth;
+    for (auto* knob : { settingsPanel_->inputKnob_.get(), settingsPanel_->dryWetKnob_.get() })
+        knob->lookAndFeel_.bubbleTextGrowth = growth;
 
     topPanel_->toFront (true);
 

@@ -70,6 +70,8 @@ TEST_F (LegibilityTest, StripReadoutsAreBubblesInsideTheEditorAtEverySize)
         ASSERT_NE (faceBubble, nullptr);
         const auto faceText = textHeightOnEditor (*editor, faceKnob, *faceBubble);
         release (faceKnob);
+        // Never smaller on the screen than at the base size: 14 pixels.
+        EXPECT_GE (faceText, 13.99f);
 
         for (auto* knob : { strip.inputKnob_.get(), strip.dryWetKnob_.get() })
         {
