@@ -1,5 +1,6 @@
 #include "gui/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
+#include "resources/EmbeddedImages.h"
 #include "tests/support/TemporaryFolders.h"
 
 #include <benchmark/benchmark.h>
@@ -8,9 +9,9 @@
 
 #include <memory>
 
-// What the editor costs the message thread: opening it, one full repaint with
-// JUCE's software renderer, and one second of an idle editor (24 timer ticks,
-// each followed by the repaint it asked for).
+// What the editor costs the message thread: opening and closing it, one full
+// repaint with JUCE's software renderer, and one second of an idle editor (24
+// timer ticks, each followed by the repaint it asked for).
 
 namespace
 {
@@ -20,8 +21,27 @@ std::unique_ptr<KlavorDroviaAudioProcessorEditor> openAt (KlavorDroviaAudioProce
     return std::make_unique<KlavorDroviaAudioProcessorEditor> (processor);
 }
 
-// Opening and closing an editor, with the pictures still in JUCE's image cache
-// from an editor before (warm) or decoded again (cold, the first opening).
+// The first editor of a process, from nothing decoded or loaded to its face
+// painted once at 650 x 530: what a user waits for after starting the app.
+// Registered first and run once; run the program again for each sample
+// (--benchmark_filter=FirstOpenOfProcess).
+void FirstOpenOfProcess (benchmark::State& state)
+{
+    KlavorDroviaAudioProcessor processor;
+
+    for (auto _ : state)
+    {
+        auto editor = openAt (processor, 650);
+        juce::Image target (juce::Image::RGB, editor->getWidth(), editor->getHeight(), false);
+        juce::Graphics g (target);
+        editor->paintEntireComponent (g, true);
+        benchmark::DoNotOptimize (target.getPixelAt (0, 0));
+    }
+}
+BENCHMARK (FirstOpenOfProcess)->Iterations (1)->Unit (benchmark::kMillisecond);
+
+// Opening and closing an editor, with the pictures decoded by an editor before
+// (warm) or decoded again (cold, as the first opening of a process does).
 void OpenEditor (benchmark::State& state)
 {
     const bool cold = state.range (0) != 0;
@@ -32,7 +52,7 @@ void OpenEditor (benchmark::State& state)
         if (cold)
         {
             state.PauseTiming();
-            juce::ImageCache::releaseUnusedImages();
+            releaseEmbeddedImages();
             state.ResumeTiming();
         }
 
@@ -95,6 +115,27 @@ void BrowserPressWithPresetFolder (benchmark::State& state)
     state.counters["listed"] = browser.presetFiles_.size();
 }
 BENCHMARK (BrowserPressWithPresetFolder)->ArgName ("folder")->DenseRange (0, 2)->Unit (benchmark::kMillisecond);
+
+// Closing an editor that has been painted once, as a host closes its window.
+void CloseEditor (benchmark::State& state)
+{
+    KlavorDroviaAudioProcessor processor;
+    juce::Image target (juce::Image::RGB, 650, 530, false);
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto editor = openAt (processor, 650);
+        {
+            juce::Graphics g (target);
+            editor->paintEntireComponent (g, true);
+        }
+        state.ResumeTiming();
+
+        editor.reset();
+    }
+}
+BENCHMARK (CloseEditor)->Unit (benchmark::kMillisecond);
 
 // The whole face at 650 x 530 or 1300 x 1060, into an image made once.
 void FullRepaint (benchmark::State& state)

@@ -2,6 +2,7 @@
 // deferred parts cost when the editor first needs them.
 
 #include "resources/BinaryResources.h"
+#include "resources/EmbeddedImages.h"
 #include "resources/EmbeddedTypeface.h"
 #include "resources/SharedObjects.h"
 
@@ -34,28 +35,35 @@ void BM_BuildSharedObjectsAtLoad (benchmark::State& state)
 }
 BENCHMARK (BM_BuildSharedObjectsAtLoad)->Unit (benchmark::kMicrosecond);
 
-// The first measure of a typeface makes its platform typeface from the bytes
-// (the system font scan JUCE does once per process is paid by the first one).
+// A typeface from its glyph table, first used: the preset name measured and
+// its glyphs drawn at 14 px (what the editor's first paint asks of a weight).
 void BM_FirstUseOfTypeface (benchmark::State& state)
 {
+    juce::Image target (juce::Image::RGB, 200, 30, false);
+
     for (auto _ : state)
     {
-        juce::Typeface::Ptr typeface (
-            new EmbeddedTypeface ("Open Sans", "SemiBold", openSansSemiBoldTtf, (size_t) openSansSemiBoldTtfSize));
-        benchmark::DoNotOptimize (typeface->getAscent());
+        juce::Typeface::Ptr typeface (new EmbeddedTypeface ("Open Sans", "SemiBold", openSansSemiBoldGlyphs,
+                                                            (size_t) openSansSemiBoldGlyphsSize));
+        juce::Array<int> glyphs;
+        juce::Array<float> offsets;
+        typeface->getGlyphPositions ("Distortion", glyphs, offsets);
+        for (auto glyph : glyphs)
+            delete typeface->getEdgeTableForGlyph (glyph, juce::AffineTransform::scale (14.0f), 14.0f);
+        benchmark::DoNotOptimize (offsets.getLast());
     }
 }
 BENCHMARK (BM_FirstUseOfTypeface)->Unit (benchmark::kMicrosecond);
 
-// Decoding done once per editor: the face and the knob strip the six knobs share.
+// Decoding done once per process: the face and the knob strip the six knobs share.
 void BM_DecodeEditorImages (benchmark::State& state)
 {
     for (auto _ : state)
     {
-        auto face = juce::ImageFileFormat::loadFrom (backgroundPng, (size_t) backgroundPngSize);
-        auto knob = juce::ImageFileFormat::loadFrom (knobStripPng, (size_t) knobStripPngSize);
-        auto on = juce::ImageFileFormat::loadFrom (onSwitchStripPng, (size_t) onSwitchStripPngSize);
-        auto boost = juce::ImageFileFormat::loadFrom (boostSwitchStripPng, (size_t) boostSwitchStripPngSize);
+        auto face = decodePng (backgroundPng, (size_t) backgroundPngSize);
+        auto knob = decodePng (knobStripPng, (size_t) knobStripPngSize);
+        auto on = decodePng (onSwitchStripPng, (size_t) onSwitchStripPngSize);
+        auto boost = decodePng (boostSwitchStripPng, (size_t) boostSwitchStripPngSize);
         benchmark::DoNotOptimize (face.getWidth() + knob.getWidth() + on.getWidth() + boost.getWidth());
     }
 }

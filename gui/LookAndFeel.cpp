@@ -25,6 +25,11 @@ LookAndFeel::LookAndFeel()
     setupColours();
 }
 
+juce::Typeface::Ptr LookAndFeel::getTypefaceForFont (const juce::Font& font)
+{
+    return font.isBold() ? openSansBold : openSansRegular;
+}
+
 void LookAndFeel::setupColours()
 {
     const auto black = juce::Colours::black;
@@ -191,7 +196,11 @@ juce::Font LookAndFeel::getComboBoxFont (juce::ComboBox&) { return getDefaultTex
 
 juce::Font LookAndFeel::getLabelFont (juce::Label&) { return getDefaultTextFont(); }
 
-juce::Font LookAndFeel::getSliderPopupFont (juce::Slider&) { return getDefaultTextFont(); }
+juce::Font LookAndFeel::getSliderPopupFont (juce::Slider&)
+{
+    auto font = getDefaultTextFont();
+    return font.withHeight (font.getHeight() * bubbleTextGrowth);
+}
 
 int LookAndFeel::getSliderPopupPlacement (juce::Slider&)
 {

@@ -18,6 +18,11 @@ public:
     //==========================================================================
     std::unique_ptr<juce::DropShadower> createDropShadowerForComponent (juce::Component&) override;
 
+    // Text drawn without a typeface of its own (JUCE's alerts and text
+    // editors) in Open Sans as well, bold or regular: the system's fonts are
+    // never asked for, whose first use reads every font file of the machine.
+    juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
+
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                                bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
@@ -48,6 +53,11 @@ public:
     //==========================================================================
     // Selects the corner resizer's tones: grey (true) or black (false).
     bool useGreyResizer;
+
+    // How much the value bubbles' text grows over its size at the editor's
+    // base size: the editor sets it below that size, so that the text keeps
+    // its base size on the screen.
+    float bubbleTextGrowth = 1.0f;
 };
 
 // The family's text font (Open Sans SemiBold 14, extra kerning 0.05) and

@@ -34,9 +34,9 @@ const std::array<MainKnob, numKnobs> mainKnobs{ {
     { &Editor::levelKnob_, "levelKnob_", &Processor::levelParam_ },
 } };
 
-// Decoding the pictures is most of what opening an editor costs (about 0.1 s),
-// so they come from JUCE's image cache: an editor opened again soon after, or
-// the editor of another instance, shares the pixels already decoded.
+// Decoding the pictures is most of what opening an editor costs, so each is
+// decoded once per process: every later editor, of this instance or another,
+// shares the pixels.
 juce::Image decode (const char* data, int size) { return resourceLoaders.image (data, size); }
 
 bool isOn (const juce::AudioParameterBool& parameter)
@@ -139,7 +139,7 @@ void BubbleLayer::childBoundsChanged (juce::Component* child)
 juce::Font KlavorDroviaAudioProcessorEditor::PopupDisplayFont2xLaf::getSliderPopupFont (juce::Slider&)
 {
     juce::Font font (openSansSemiBold);
-    font.setHeight (28.0f);
+    font.setHeight (28.0f * bubbleTextGrowth);
     font.setExtraKerningFactor (0.05f);
     return font;
 }
@@ -327,6 +327,13 @@ void KlavorDroviaAudioProcessorEditor::resized()
 
     settingsPanel_->setBounds (0, 29, baseWidth, 31);
     settingsPanel_->setTransform (juce::AffineTransform::scale (scale));
+    settingsPanel_->setScreenScale (scale);
+
+    // Below the base size the value bubbles keep their text's screen size.
+    const auto growth = juce::jmax (1.0f, 1.0f / scale);
+    popupDisplayLaf_.bubbleTextGrowth = growth;
+    for (auto* knob : { settingsPanel_->inputKnob_.get(), settingsPanel_->dryWetKnob_.get() })
+        knob->lookAndFeel_.bubbleTextGrowth = growth;
 
     topPanel_->toFront (true);
 

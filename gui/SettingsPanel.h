@@ -8,6 +8,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+#include <cmath>
 #include <memory>
 
 namespace Varnek::Control
@@ -24,7 +25,7 @@ public:
     class LookAndFeel : public Varnek::LookAndFeel
     {
     public:
-        juce::Font getTextButtonFont (juce::TextButton&, int) override { return getDefaultTextFont(); }
+        juce::Font getTextButtonFont (juce::TextButton&, int) override { return font; }
 
         void drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool) override
         {
@@ -47,6 +48,9 @@ public:
         }
 
         static constexpr int barFromBottom = 7;
+
+        // The strip's text font, set by the strip.
+        juce::Font font = getDefaultTextFont();
     };
 
     explicit Toggle (P* processor)
@@ -98,6 +102,20 @@ public:
     static constexpr int oversamplingRadioGroup = 9435;
     static constexpr int bubbleHoverTimeoutMs = 2000;
 
+    // The texts' height on the screen, at the least: the family's text font
+    // as the base size shows it. The strip is drawn scaled with the window,
+    // and at the smallest sizes that font would leave capitals 5 pixels high.
+    static constexpr float minimumScreenFontHeight = 14.0f;
+
+    // The strip's labels draw in the strip's own font.
+    class LabelLookAndFeel : public Varnek::LookAndFeel
+    {
+    public:
+        juce::Font getLabelFont (juce::Label&) override { return font; }
+
+        juce::Font font = getDefaultTextFont();
+    };
+
     Distortion (P* processor, E* editor)
         : processor_ (processor)
         , editor_ (editor)
@@ -136,6 +154,31 @@ public:
         wetLabel_ = makeLabel ({}, "WET");
     }
 
+    // The scale the editor draws the strip at: below the base size the texts
+    // grow so that they keep minimumScreenFontHeight on the screen, and the
+    // row is laid out again around them.
+    void setScreenScale (float scale)
+    {
+        auto font = getDefaultTextFont();
+        if (scale > 0.0f)
+            font.setHeight (juce::jmax (font.getHeight(), minimumScreenFontHeight / scale));
+
+        if (font == labelLookAndFeel_.font)
+            return;
+
+        labelLookAndFeel_.font = font;
+        for (auto& toggle : oversamplingToggles_)
+        {
+            toggle->toggleLookAndFeel_.font = font;
+            toggle->repaint();
+        }
+        for (auto* label : { inputLabel_.get(), ovLabel_.get(), dryLabel_.get(), wetLabel_.get() })
+            label->repaint();
+        resized();
+    }
+
+    const juce::Font& getTextFont() const { return labelLookAndFeel_.font; }
+
     // Black at 70 %, through which the face shows.
     void paint (juce::Graphics& g) override
     {
@@ -145,35 +188,48 @@ public:
     }
 
     // Always laid out at 650 x 31 and scaled by the editor; the top pixel row
-    // lies under the top bar.
+    // lies under the top bar. Each text gets its box of the family's layout,
+    // or its width with a little room when the strip's font makes it wider.
     void resized() override
     {
         const auto below = getLocalBounds().withTrimmedTop (1);
+        const auto font = getTextFont();
+        const auto widthFor = [&font] (const juce::String& text, int atLeast)
+        { return juce::jmax (atLeast, (int) std::ceil (font.getStringWidthFloat (text)) + 2); };
 
         auto left = below;
         left.removeFromLeft (5);
-        inputLabel_->setBounds (left.removeFromLeft (38));
+        inputLabel_->setBounds (left.removeFromLeft (widthFor (inputLabel_->getText(), 38)));
         inputKnob_->setBounds (left.removeFromLeft (30));
         left.removeFromLeft (10);
         meter_->setBounds (left.removeFromLeft (58));
 
         auto right = below;
-        wetLabel_->setBounds (right.removeFromRight (30));
+        wetLabel_->setBounds (right.removeFromRight (widthFor (wetLabel_->getText(), 30)));
         right.removeFromRight (5);
         dryWetKnob_->setBounds (right.removeFromRight (30));
         right.removeFromRight (5);
-        dryLabel_->setBounds (right.removeFromRight (30));
+        dryLabel_->setBounds (right.removeFromRight (widthFor (dryLabel_->getText(), 30)));
 
-        // The label and the four toggles, 210 pixels, centred.
-        auto centre = below;
-        centre.removeFromLeft (juce::roundToInt ((float) (getWidth() - 210) * 0.5f));
-        ovLabel_->setBounds (centre.removeFromLeft (90));
-        for (auto& toggle : oversamplingToggles_)
-            toggle->setBounds (centre.removeFromLeft (30));
+        // The label and the four toggles (210 pixels at the family's font),
+        // centred, kept clear of the meter and the DRY label.
+        std::array<int, 4> toggleWidths{};
+        int centreWidth = widthFor (ovLabel_->getText(), 90);
+        for (size_t i = 0; i < toggleWidths.size(); ++i)
+            centreWidth += toggleWidths[i] = widthFor (oversamplingToggles_[i]->button_->getButtonText(), 30);
+
+        const int start = juce::jlimit (meter_->getRight() + 4,
+                                        juce::jmax (meter_->getRight() + 4, dryLabel_->getX() - 4 - centreWidth),
+                                        juce::roundToInt ((float) (getWidth() - centreWidth) * 0.5f));
+        auto centre = below.withTrimmedLeft (start);
+        ovLabel_->setBounds (centre.removeFromLeft (widthFor (ovLabel_->getText(), 90)));
+        for (size_t i = 0; i < toggleWidths.size(); ++i)
+            oversamplingToggles_[i]->setBounds (centre.removeFromLeft (toggleWidths[i]));
     }
 
     P* processor_;
     E* editor_;
+    LabelLookAndFeel labelLookAndFeel_;
     std::unique_ptr<juce::Label> inputLabel_;
     std::unique_ptr<Varnek::Knob> inputKnob_;
     std::unique_ptr<Varnek::Meter> meter_;
@@ -196,11 +252,12 @@ private:
         return knob;
     }
 
-    // The font set here is not the one drawn: the look-and-feel's label font is.
+    // The font set here is not the one drawn: the strip's label font is.
     std::unique_ptr<juce::Label> makeLabel (const juce::String& name, const juce::String& text)
     {
         auto label = std::make_unique<juce::Label> (name, juce::String());
         label->setFont (juce::Font (openSansRegular));
+        label->setLookAndFeel (&labelLookAndFeel_);
         label->setText (text, juce::dontSendNotification);
         addAndMakeVisible (*label);
         return label;

@@ -1,11 +1,21 @@
 #pragma once
 
-// The fonts and images the library carries inside itself: each is a constant
-// byte array with its length beside it. Fonts are the published Open Sans
-// 3.000 files; the images are drawn by tools/artwork at build time.
+// The glyphs and images the library carries inside itself: each is a constant
+// byte array with its length beside it. The glyph tables are written by
+// tools/fontgen from the published Open Sans 3.000 files, the images drawn by
+// tools/artwork, both at build time.
 extern "C"
 {
-    // TrueType, Open Sans 3.000, 2048 units per em.
+    // Glyph tables of three Open Sans weights (EmbeddedTypeface).
+    extern const char openSansRegularGlyphs[];
+    extern const int openSansRegularGlyphsSize;
+    extern const char openSansSemiBoldGlyphs[];
+    extern const int openSansSemiBoldGlyphsSize;
+    extern const char openSansBoldGlyphs[];
+    extern const int openSansBoldGlyphsSize;
+
+    // TrueType, Open Sans 3.000, 2048 units per em: in klavor_font_files_data
+    // only, which the tests and benchmarks link.
     extern const char openSansRegularTtf[];
     extern const int openSansRegularTtfSize;
     extern const char openSansMediumTtf[];

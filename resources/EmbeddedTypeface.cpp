@@ -1,8 +1,8 @@
 #include "resources/EmbeddedTypeface.h"
 
-#include "resources/SharedResources.h"
-
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace
@@ -79,125 +79,161 @@ void liftMarks (juce::Path& outline, const juce::AffineTransform& transform, flo
 }
 } // namespace
 
-// Deleted by JUCE's shutdown, or by its typeface when that goes first.
-class EmbeddedTypeface::ShutdownRelease : private juce::DeletedAtShutdown
+namespace
 {
-public:
-    explicit ShutdownRelease (const EmbeddedTypeface& owner)
-        : owner_ (&owner)
-    {
-    }
+juce::uint32 readWord (const char* at)
+{
+    juce::uint32 word;
+    std::memcpy (&word, at, sizeof (word));
+    return juce::ByteOrder::swapIfBigEndian (word);
+}
 
-    ~ShutdownRelease() override
-    {
-        if (owner_ != nullptr)
-            owner_->releasePlatformTypeface();
-    }
+float readFloat (const char* at)
+{
+    const auto word = readWord (at);
+    float value;
+    std::memcpy (&value, &word, sizeof (value));
+    return value;
+}
 
-    void detach() { owner_ = nullptr; }
+constexpr size_t headerBytes = 16;
+constexpr size_t recordBytes = 16;
+} // namespace
 
-private:
-    const EmbeddedTypeface* owner_;
-};
-
-EmbeddedTypeface::EmbeddedTypeface (const juce::String& familyName, const juce::String& styleName, const void* data,
+EmbeddedTypeface::EmbeddedTypeface (const juce::String& familyName, const juce::String& styleName, const void* table,
                                     size_t numBytes)
     : juce::Typeface (familyName, styleName)
-    , data_ (data)
-    , numBytes_ (numBytes)
 {
-}
+    const auto* bytes = static_cast<const char*> (table);
+    if (bytes == nullptr || numBytes < headerBytes || std::memcmp (bytes, "KDGT", 4) != 0 || readWord (bytes + 4) != 1)
+        return;
 
-EmbeddedTypeface::~EmbeddedTypeface()
-{
-    const std::lock_guard<std::mutex> lock (mutex_);
-    if (shutdownRelease_ != nullptr)
+    const auto count = (size_t) readWord (bytes + 12) + 1;
+    if (count > (numBytes - headerBytes) / recordBytes)
+        return;
+
+    const auto dataStart = headerBytes + count * recordBytes;
+    std::vector<Record> records;
+    records.reserve (count);
+    for (size_t i = 0; i < count; ++i)
     {
-        shutdownRelease_->detach();
-        delete shutdownRelease_;
+        const auto* at = bytes + headerBytes + i * recordBytes;
+        const Record record{ readWord (at), readFloat (at + 4), readWord (at + 8), readWord (at + 12) };
+        if (record.offset > numBytes - dataStart || record.size > numBytes - dataStart - record.offset
+            || (i > 1 && record.character <= records.back().character))
+            return;
+        records.push_back (record);
     }
+
+    data_ = bytes + dataStart;
+    ascent_ = readFloat (bytes + 8);
+    records_ = std::move (records);
+    outlines_.resize (records_.size());
 }
 
-juce::Typeface& EmbeddedTypeface::getPlatformTypeface() const
+int EmbeddedTypeface::getNumCharacters() const { return records_.empty() ? 0 : (int) records_.size() - 1; }
+
+const EmbeddedTypeface::Record* EmbeddedTypeface::find (juce::juce_wchar character) const
+{
+    if (records_.empty())
+        return nullptr;
+
+    const auto c = (juce::uint32) character;
+    const auto found = std::lower_bound (records_.begin() + 1, records_.end(), c,
+                                         [] (const Record& r, juce::uint32 value) { return r.character < value; });
+    return found != records_.end() && found->character == c ? &*found : &records_.front();
+}
+
+juce::Path EmbeddedTypeface::outlineOf (const Record& record)
 {
     const std::lock_guard<std::mutex> lock (mutex_);
-    if (platform_ == nullptr)
+    auto& outline = outlines_[(size_t) (&record - records_.data())];
+    if (!outline.has_value())
     {
-        platform_ = resourceLoaders.typeface (data_, numBytes_);
-        // Unreadable bytes: draw with JUCE's fallback rather than nothing.
-        if (platform_ == nullptr)
-            platform_ = getFallbackTypeface();
-        shutdownRelease_ = new ShutdownRelease (*this);
-
-        juce::Array<int> glyphs;
-        juce::Array<float> offsets;
-        juce::Path x;
-        platform_->getGlyphPositions ("x", glyphs, offsets);
-        if (!glyphs.isEmpty() && platform_->getOutlineForGlyph (glyphs.getFirst(), x) && !x.isEmpty())
-            xHeightTop_ = x.getBounds().getY();
+        outline.emplace();
+        outline->loadPathFromData (data_ + record.offset, record.size);
     }
-    return *platform_;
+    return *outline;
 }
 
-void EmbeddedTypeface::releasePlatformTypeface() const
-{
-    const std::lock_guard<std::mutex> lock (mutex_);
-    platform_ = nullptr;
-    shutdownRelease_ = nullptr;
-}
+float EmbeddedTypeface::getAscent() const { return ascent_; }
 
-float EmbeddedTypeface::getAscent() const { return getPlatformTypeface().getAscent(); }
+float EmbeddedTypeface::getDescent() const { return 1.0f - ascent_; }
 
-float EmbeddedTypeface::getDescent() const { return getPlatformTypeface().getDescent(); }
-
-float EmbeddedTypeface::getHeightToPointsFactor() const { return getPlatformTypeface().getHeightToPointsFactor(); }
+float EmbeddedTypeface::getHeightToPointsFactor() const { return ascent_; }
 
 float EmbeddedTypeface::getStringWidth (const juce::String& text)
 {
-    return getPlatformTypeface().getStringWidth (text);
+    float width = 0.0f;
+    for (auto t = text.getCharPointer(); !t.isEmpty();)
+        if (const auto* record = find (t.getAndAdvance()))
+            width += record->advance;
+    return width;
 }
 
+// Glyph numbers are the characters, as in JUCE's own custom typefaces.
 void EmbeddedTypeface::getGlyphPositions (const juce::String& text, juce::Array<int>& glyphs,
                                           juce::Array<float>& xOffsets)
 {
-    getPlatformTypeface().getGlyphPositions (text, glyphs, xOffsets);
+    float x = 0.0f;
+    xOffsets.add (x);
+    for (auto t = text.getCharPointer(); !t.isEmpty();)
+    {
+        const auto c = t.getAndAdvance();
+        const auto* record = find (c);
+        x += record != nullptr ? record->advance : 0.0f;
+        glyphs.add ((int) c);
+        xOffsets.add (x);
+    }
 }
 
 bool EmbeddedTypeface::getOutlineForGlyph (int glyphNumber, juce::Path& path)
 {
-    return getPlatformTypeface().getOutlineForGlyph (glyphNumber, path);
+    const auto* record = find ((juce::juce_wchar) glyphNumber);
+    if (record == nullptr)
+        return false;
+
+    path = outlineOf (*record);
+    return true;
+}
+
+float EmbeddedTypeface::xHeightTop()
+{
+    {
+        const std::lock_guard<std::mutex> lock (mutex_);
+        if (xHeightTop_.has_value())
+            return *xHeightTop_;
+    }
+
+    const auto* x = find ('x');
+    const auto top = x != nullptr && x != &records_.front() ? outlineOf (*x).getBounds().getY() : 0.0f;
+    const std::lock_guard<std::mutex> lock (mutex_);
+    xHeightTop_ = top;
+    return top;
 }
 
 juce::EdgeTable* EmbeddedTypeface::getEdgeTableForGlyph (int glyphNumber, const juce::AffineTransform& transform,
                                                          float fontHeight)
 {
-    auto& platform = getPlatformTypeface();
     juce::Path outline;
 
-    if (!platform.getOutlineForGlyph (glyphNumber, outline) || outline.isEmpty())
+    if (!getOutlineForGlyph (glyphNumber, outline) || outline.isEmpty())
         return nullptr;
 
     // JUCE's own vertical hinting of small sizes puts the baseline, the
     // x-height and the capitals' height on whole pixels; the x-height line
     // goes through the same warp as the glyph.
-    platform.applyVerticalHintingTransform (fontHeight, outline);
+    applyVerticalHintingTransform (fontHeight, outline);
 
-    if (xHeightTop_ < 0.0f)
+    if (const auto top = xHeightTop(); top < 0.0f)
     {
         juce::Path xHeightLine;
-        xHeightLine.startNewSubPath (0.0f, xHeightTop_);
-        xHeightLine.lineTo (1.0f, xHeightTop_);
-        platform.applyVerticalHintingTransform (fontHeight, xHeightLine);
+        xHeightLine.startNewSubPath (0.0f, top);
+        xHeightLine.lineTo (1.0f, top);
+        applyVerticalHintingTransform (fontHeight, xHeightLine);
         liftMarks (outline, transform, xHeightLine.getBounds().getY());
     }
 
     return new juce::EdgeTable (outline.getBoundsTransformed (transform).getSmallestIntegerContainer().expanded (1, 0),
                                 outline, transform);
 }
-
-bool EmbeddedTypeface::isSuitableForFont (const juce::Font& font) const
-{
-    return getPlatformTypeface().isSuitableForFont (font);
-}
-
-bool EmbeddedTypeface::isHinted() const { return getPlatformTypeface().isHinted(); }

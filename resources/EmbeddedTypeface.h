@@ -3,24 +3,26 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <mutex>
+#include <optional>
+#include <vector>
 
-// A typeface over embedded font bytes that makes the platform typeface
-// (juce::Typeface::createSystemTypefaceFor) the first time a glyph or metric is
-// asked for, and forwards to it from then on. Building one costs nothing, so
-// the shared typefaces can exist from the moment the library loads: making
-// the platform typeface at load would scan the system's fonts while a host
-// merely lists its plug-ins, and on Linux it reads JUCE objects of other
-// source files that may not be built yet at that time.
+// A typeface drawn from a glyph table the build writes from a font file
+// (tools/fontgen): the outlines and advances JUCE's FreeType reader makes of
+// that file, so text looks as it did with the platform typeface, but nothing
+// reads a font file or scans the system's fonts. A character the font lacks
+// draws the font's missing glyph. Outlines are decoded when first asked for,
+// from any thread; building the typeface costs nothing, so the shared
+// typefaces can exist from the moment the library loads.
 //
-// The platform typeface is released when JUCE shuts down (with its other
-// DeletedAtShutdown objects) and made again if the typeface is used after a
-// new start, so nothing of JUCE's outlives JUCE.
+// Small text is hinted: JUCE's vertical hinting puts the baseline, the
+// x-height and the capitals' height on whole pixels, and the dot of an i or a
+// j is lifted clear of its stem.
 class EmbeddedTypeface : public juce::Typeface
 {
 public:
-    // The bytes must outlive the typeface; name and style are the font's own.
-    EmbeddedTypeface (const juce::String& familyName, const juce::String& styleName, const void* data, size_t numBytes);
-    ~EmbeddedTypeface() override;
+    // The table must outlive the typeface; name and style are the font's own.
+    EmbeddedTypeface (const juce::String& familyName, const juce::String& styleName, const void* table,
+                      size_t numBytes);
 
     float getAscent() const override;
     float getDescent() const override;
@@ -30,22 +32,29 @@ public:
     bool getOutlineForGlyph (int glyphNumber, juce::Path& path) override;
     juce::EdgeTable* getEdgeTableForGlyph (int glyphNumber, const juce::AffineTransform& transform,
                                            float fontHeight) override;
-    bool isSuitableForFont (const juce::Font& font) const override;
-    bool isHinted() const override;
 
-    // The platform typeface, made on the first call from any thread.
-    juce::Typeface& getPlatformTypeface() const;
+    // Characters in the table; 0 when it is unreadable (nothing is drawn then).
+    int getNumCharacters() const;
 
 private:
-    class ShutdownRelease;
+    struct Record
+    {
+        juce::uint32 character;
+        float advance;
+        juce::uint32 offset;
+        juce::uint32 size;
+    };
 
-    void releasePlatformTypeface() const;
+    // The record of a character, or of the missing glyph; null when the table is unreadable.
+    const Record* find (juce::juce_wchar character) const;
+    juce::Path outlineOf (const Record& record);
+    float xHeightTop();
 
-    const void* data_;
-    size_t numBytes_;
-    mutable std::mutex mutex_;
-    mutable juce::Typeface::Ptr platform_;
-    mutable ShutdownRelease* shutdownRelease_ = nullptr;
-    // Top of the "x" in the outlines' units (negative: above the baseline); 0 when unknown.
-    mutable float xHeightTop_ = 0.0f;
+    const char* data_ = nullptr;
+    float ascent_ = 1.0f;
+    std::vector<Record> records_; // [0] is the missing glyph, then by character
+
+    std::mutex mutex_;
+    std::vector<std::optional<juce::Path>> outlines_;
+    std::optional<float> xHeightTop_;
 };

@@ -47,10 +47,10 @@ UiSizeTable::UiSizeTable()
 SharedUiObjects::SharedUiObjects()
     : developerNames (BuildSettings::developerNames, BuildSettings::numDeveloperNames)
     , openSansRegular (
-          new EmbeddedTypeface ("Open Sans", "Regular", openSansRegularTtf, (size_t) openSansRegularTtfSize))
+          new EmbeddedTypeface ("Open Sans", "Regular", openSansRegularGlyphs, (size_t) openSansRegularGlyphsSize))
     , openSansSemiBold (
-          new EmbeddedTypeface ("Open Sans", "SemiBold", openSansSemiBoldTtf, (size_t) openSansSemiBoldTtfSize))
-    , openSansBold (new EmbeddedTypeface ("Open Sans", "Bold", openSansBoldTtf, (size_t) openSansBoldTtfSize))
+          new EmbeddedTypeface ("Open Sans", "SemiBold", openSansSemiBoldGlyphs, (size_t) openSansSemiBoldGlyphsSize))
+    , openSansBold (new EmbeddedTypeface ("Open Sans", "Bold", openSansBoldGlyphs, (size_t) openSansBoldGlyphsSize))
     , oversamplingChoices (makeChoiceTable ("OVERSAMPLING", { "OFF", "2x", "4x", "8x" }))
     , fxQualityChoices (makeChoiceTable ("FX QUALITY", { "1x", "2x", "4x", "8x" }))
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "resources/EmbeddedImages.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstddef>
@@ -34,8 +36,10 @@ struct PixelSize
     int height;
 };
 
-// Decoders for embedded resources: text from UTF-8 bytes, an image through
-// JUCE's image cache (keyed by the data pointer), a typeface from font bytes.
+// Decoders for embedded resources: text from UTF-8 bytes, an image decoded
+// once per process (keyed by the data pointer, EmbeddedImages.h), and the
+// platform's typeface from font bytes (which scans the system's fonts first;
+// the editor draws from the glyph tables instead).
 struct ResourceLoaders
 {
     juce::String (*text) (const char* utf8, int numBytes);
@@ -43,7 +47,7 @@ struct ResourceLoaders
     juce::Typeface::Ptr (*typeface) (const void* data, size_t numBytes);
 };
 
-inline constexpr ResourceLoaders resourceLoaders{ &juce::String::fromUTF8, &juce::ImageCache::getFromMemory,
+inline constexpr ResourceLoaders resourceLoaders{ &juce::String::fromUTF8, &loadEmbeddedImage,
                                                   static_cast<juce::Typeface::Ptr (*) (const void*, size_t)> (
                                                       &juce::Typeface::createSystemTypefaceFor) };
 
@@ -80,8 +84,7 @@ extern const juce::Colour& secondaryBackground;
 // Index 0 is the colour of an unlit bar, 1 to 10 the lit bars left to right.
 extern const juce::Array<juce::Colour>& meterSegmentColours;
 
-// Open Sans 3.000 from the embedded fonts; the platform typeface behind each is
-// made when it is first drawn or measured (EmbeddedTypeface).
+// Open Sans 3.000 from the embedded glyph tables (EmbeddedTypeface).
 extern const juce::Typeface::Ptr& openSansRegular;
 extern const juce::Typeface::Ptr& openSansSemiBold;
 extern const juce::Typeface::Ptr& openSansBold;

@@ -70,6 +70,8 @@ TEST_F (LegibilityTest, StripReadoutsAreBubblesInsideTheEditorAtEverySize)
         ASSERT_NE (faceBubble, nullptr);
         const auto faceText = textHeightOnEditor (*editor, faceKnob, *faceBubble);
         release (faceKnob);
+        // Never smaller on the screen than at the base size: 14 pixels.
+        EXPECT_GE (faceText, 13.99f);
 
         for (auto* knob : { strip.inputKnob_.get(), strip.dryWetKnob_.get() })
         {
@@ -288,5 +290,60 @@ TEST_F (LegibilityTest, MenuItemsKeepTheDotsOfTheirIApart)
         menu->exitModalState (0);
     ASSERT_TRUE (klavortest::deliverPendingMessages());
     editor->removeFromDesktop();
+}
+// At the smallest size the settings strip's texts keep capitals at least 8
+// pixels high on the screen, and its row still fits the strip without
+// overlaps at every size.
+TEST_F (LegibilityTest, StripTextsStayReadableAtTheSmallestSize)
+{
+    processor_.settingsVisible_ = true;
+
+    for (const int width : { 460, 650, 1300 })
+    {
+        SCOPED_TRACE (width);
+        auto editor = openAt (width);
+        auto& strip = *editor->settingsPanel_;
+
+        std::vector<juce::Component*> row{ strip.inputLabel_.get(), strip.inputKnob_.get(), strip.meter_.get(),
+                                           strip.ovLabel_.get() };
+        for (auto& toggle : strip.oversamplingToggles_)
+            row.push_back (toggle.get());
+        row.insert (row.end(), { strip.dryLabel_.get(), strip.dryWetKnob_.get(), strip.wetLabel_.get() });
+
+        for (size_t i = 0; i < row.size(); ++i)
+        {
+            EXPECT_TRUE (strip.getLocalBounds().contains (row[i]->getBounds())) << i;
+            if (i > 0)
+            {
+                EXPECT_LE (row[i - 1]->getRight(), row[i]->getX()) << i;
+            }
+        }
+
+        if (width != Editor::minimumWidth)
+            continue;
+
+        // Rows of ink brighter than the translucent black, in the editor's pixels.
+        const auto image = klavortest::snapshot (*editor);
+        const auto inkHeight = [&] (juce::Component& c, int trimBottom)
+        {
+            const auto area = editor->getLocalArea (&strip, c.getBounds().withTrimmedBottom (trimBottom))
+                                  .getIntersection (image.getBounds());
+            int first = -1, last = -1;
+            for (int y = area.getY(); y < area.getBottom(); ++y)
+                for (int x = area.getX(); x < area.getRight(); ++x)
+                    if (image.getPixelAt (x, y).getPerceivedBrightness() > 0.3f)
+                    {
+                        first = first < 0 ? y : first;
+                        last = y;
+                    }
+            return first < 0 ? 0 : last - first + 1;
+        };
+
+        for (auto* label :
+             { strip.inputLabel_.get(), strip.ovLabel_.get(), strip.dryLabel_.get(), strip.wetLabel_.get() })
+            EXPECT_GE (inkHeight (*label, 0), 8) << label->getText();
+        // "OFF", the capitals among the toggles, above its bar.
+        EXPECT_GE (inkHeight (*strip.oversamplingToggles_[0], 8), 8);
+    }
 }
 } // namespace

@@ -1,3 +1,4 @@
+#include "resources/EmbeddedImages.h"
 #include "resources/BinaryResources.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -5,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
-juce::Image decode (const char* data, int size) { return juce::ImageFileFormat::loadFrom (data, (size_t) size); }
+// As the editor gets them.
+juce::Image decode (const char* data, int size) { return decodePng (data, (size_t) size); }
 
 juce::Image frameOf (const juce::Image& strip, int frameHeight, int k)
 {
@@ -59,6 +62,71 @@ TEST (EmbeddedImages, SizesAndFrameCounts)
         EXPECT_EQ (image.getHeight() % c.frameHeight, 0) << c.name;
         EXPECT_EQ (image.hasAlphaChannel(), c.frames > 1) << c.name << ": strips are drawn over the face";
     }
+}
+
+// The project's decoder gives the pixels and the format JUCE's own PNG reader
+// gives, byte for byte, without its second full-size buffer.
+TEST (EmbeddedImages, DecodedAsJuceDecodesThem)
+{
+    const std::pair<const char*, int> pictures[] = { { backgroundPng, backgroundPngSize },
+                                                     { knobStripPng, knobStripPngSize },
+                                                     { onSwitchStripPng, onSwitchStripPngSize },
+                                                     { boostSwitchStripPng, boostSwitchStripPngSize },
+                                                     { aboutAnimationPng, aboutAnimationPngSize } };
+    for (auto [data, size] : pictures)
+    {
+        const auto ours = decode (data, size);
+        const auto juces = juce::ImageFileFormat::loadFrom (data, (size_t) size);
+        ASSERT_TRUE (ours.isValid());
+        ASSERT_EQ (ours.getFormat(), juces.getFormat());
+        ASSERT_EQ (ours.getBounds(), juces.getBounds());
+
+        const juce::Image::BitmapData a (ours, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData b (juces, juce::Image::BitmapData::readOnly);
+        ASSERT_EQ (a.pixelStride, b.pixelStride);
+        int differingRows = 0;
+        for (int y = 0; y < a.height; ++y)
+            differingRows +=
+                std::memcmp (a.getLinePointer (y), b.getLinePointer (y), (size_t) (a.width * a.pixelStride)) != 0;
+        EXPECT_EQ (differingRows, 0) << ours.getWidth() << " x " << ours.getHeight();
+    }
+}
+
+// Damaged bytes give a null image, never a crash or a partial picture.
+TEST (EmbeddedImages, DamagedBytesGiveNoImage)
+{
+    const juce::MemoryBlock whole (onSwitchStripPng, (size_t) onSwitchStripPngSize);
+    juce::MemoryBlock flipped (whole);
+    static_cast<char*> (flipped.getData())[whole.getSize() / 2] ^= 0x5a;
+
+    const std::pair<const char*, juce::MemoryBlock> cases[] = {
+        { "truncated in the pixels", juce::MemoryBlock (whole.getData(), whole.getSize() / 2) },
+        { "truncated in the header", juce::MemoryBlock (whole.getData(), 20) },
+        { "a flipped byte", flipped },
+        { "not a PNG", juce::MemoryBlock ("GIF89a and more", 15) },
+        { "empty", juce::MemoryBlock() },
+    };
+    for (const auto& [name, bytes] : cases)
+        EXPECT_TRUE (decodePng (bytes.getData(), bytes.getSize()).isNull()) << name;
+    EXPECT_TRUE (decodePng (nullptr, 100).isNull());
+}
+
+// Each picture is decoded once per process: every load shares its pixels
+// until they are released (as JUCE's shutdown does); then they are decoded again.
+TEST (EmbeddedImages, DecodedOncePerProcess)
+{
+    const auto first = loadEmbeddedImage (knobStripPng, knobStripPngSize);
+    ASSERT_TRUE (first.isValid());
+    EXPECT_EQ (loadEmbeddedImage (knobStripPng, knobStripPngSize).getPixelData(), first.getPixelData());
+    EXPECT_NE (loadEmbeddedImage (backgroundPng, backgroundPngSize).getPixelData(), first.getPixelData());
+
+    juce::DeletedAtShutdown::deleteAll();
+    const auto again = loadEmbeddedImage (knobStripPng, knobStripPngSize);
+    EXPECT_NE (again.getPixelData(), first.getPixelData());
+    EXPECT_EQ (loadEmbeddedImage (knobStripPng, knobStripPngSize).getPixelData(), again.getPixelData());
+
+    releaseEmbeddedImages();
+    EXPECT_NE (loadEmbeddedImage (knobStripPng, knobStripPngSize).getPixelData(), again.getPixelData());
 }
 
 // Frame k must show the pointer at k / 100 of JUCE's default rotary arc, as a

@@ -123,27 +123,59 @@ TEST (SharedResources, TypefacesFromTheEmbeddedFonts)
     EXPECT_EQ (openSansSemiBoldTtfSize, 129716);
     EXPECT_EQ (openSansBoldTtfSize, 129784);
 
-    // The shared typefaces carry the names the platform reads from their bytes.
+    // The shared typefaces carry the names the platform reads from the font
+    // files, and draw the glyphs it makes of them: the same advances and
+    // outlines, and the missing glyph for a character the font lacks.
     const std::tuple<const juce::Typeface::Ptr*, const char*, int, const char*> cases[] = {
         { &openSansRegular, openSansRegularTtf, openSansRegularTtfSize, "Regular" },
         { nullptr, openSansMediumTtf, openSansMediumTtfSize, "Medium" },
         { &openSansSemiBold, openSansSemiBoldTtf, openSansSemiBoldTtfSize, "SemiBold" },
         { &openSansBold, openSansBoldTtf, openSansBoldTtfSize, "Bold" },
     };
+    juce::String sample;
+    for (juce::juce_wchar c = 0x20; c < 0x250; ++c)
+        sample += juce::String::charToString (c);
+    sample +=
+        juce::String (juce::CharPointer_UTF8 ("\xce\xa9\xd0\x96\xe2\x80\x94\xe2\x82\xac\xee\x80\x80\xf0\x9f\x8e\xb8"));
+
     for (auto [shared, data, size, style] : cases)
     {
+        SCOPED_TRACE (style);
         const auto platform = resourceLoaders.typeface (data, (size_t) size);
-        ASSERT_NE (platform, nullptr) << style;
-        EXPECT_EQ (platform->getName(), "Open Sans") << style;
+        ASSERT_NE (platform, nullptr);
+        EXPECT_EQ (platform->getName(), "Open Sans");
         EXPECT_EQ (platform->getStyle(), style);
-        if (shared != nullptr)
+        if (shared == nullptr)
+            continue;
+
+        auto& embedded = dynamic_cast<EmbeddedTypeface&> (**shared);
+        EXPECT_GT (embedded.getNumCharacters(), 900);
+        EXPECT_EQ (embedded.getName(), platform->getName());
+        EXPECT_EQ (embedded.getStyle(), platform->getStyle());
+        EXPECT_FLOAT_EQ (embedded.getAscent(), platform->getAscent());
+        EXPECT_FLOAT_EQ (embedded.getDescent(), platform->getDescent());
+        EXPECT_FLOAT_EQ (embedded.getHeightToPointsFactor(), platform->getHeightToPointsFactor());
+        EXPECT_FLOAT_EQ (embedded.getStringWidth (sample), platform->getStringWidth (sample));
+
+        juce::Array<int> ours, theirs;
+        juce::Array<float> ourOffsets, theirOffsets;
+        embedded.getGlyphPositions (sample, ours, ourOffsets);
+        platform->getGlyphPositions (sample, theirs, theirOffsets);
+        ASSERT_EQ (ours.size(), theirs.size());
+        ASSERT_EQ (ourOffsets, theirOffsets);
+
+        int differentOutlines = 0;
+        for (int i = 0; i < ours.size(); ++i)
         {
-            EXPECT_EQ ((*shared)->getName(), platform->getName());
-            EXPECT_EQ ((*shared)->getStyle(), platform->getStyle());
-            EXPECT_FLOAT_EQ ((*shared)->getAscent(), platform->getAscent()) << style;
-            EXPECT_FLOAT_EQ ((*shared)->getStringWidth ("Klavor Drovia"), platform->getStringWidth ("Klavor Drovia"))
-                << style;
+            juce::Path a, b;
+            EXPECT_TRUE (embedded.getOutlineForGlyph (ours[i], a));
+            platform->getOutlineForGlyph (theirs[i], b);
+            juce::MemoryOutputStream aBytes, bBytes;
+            a.writePathToStream (aBytes);
+            b.writePathToStream (bBytes);
+            differentOutlines += aBytes.getMemoryBlock() != bBytes.getMemoryBlock() ? 1 : 0;
         }
+        EXPECT_EQ (differentOutlines, 0);
     }
 
     // The weights draw differently: wider strokes take more room.
@@ -158,7 +190,7 @@ TEST (SharedResources, ResourceLoaders)
     const char bytes[] = "Gr\xc3\xbc\xc3\x9f dich";
     EXPECT_EQ (resourceLoaders.text (bytes, 6), juce::String (juce::CharPointer_UTF8 ("Gr\xc3\xbc\xc3\x9f")));
 
-    // Decoded through JUCE's image cache: a second load shares the pixels.
+    // Decoded once per process: a second load shares the pixels.
     const auto first = resourceLoaders.image (aboutAnimationPng, aboutAnimationPngSize);
     const auto second = resourceLoaders.image (aboutAnimationPng, aboutAnimationPngSize);
     ASSERT_TRUE (first.isValid());
@@ -202,40 +234,80 @@ TEST (ProductSettings, ControlRectanglesFitTheFace)
 
 namespace
 {
-// The platform typeface is made once, whichever thread asks first. (Measuring
-// text stays on one thread: JUCE's typefaces load glyphs without a lock.)
-TEST (EmbeddedTypefaceTest, FirstUseFromSeveralThreadsMakesOnePlatformTypeface)
+// Outlines are decoded when first asked for, from whichever thread asks.
+TEST (EmbeddedTypefaceTest, FirstUseFromSeveralThreadsGivesTheSameOutlines)
 {
     const juce::Typeface::Ptr typeface (
-        new EmbeddedTypeface ("Open Sans", "Bold", openSansBoldTtf, (size_t) openSansBoldTtfSize));
-    auto& embedded = dynamic_cast<EmbeddedTypeface&> (*typeface);
+        new EmbeddedTypeface ("Open Sans", "Bold", openSansBoldGlyphs, (size_t) openSansBoldGlyphsSize));
+    const juce::String text ("Distortion Klavor Drovia 0123456789");
 
-    std::array<const juce::Typeface*, 4> seen{};
+    std::array<juce::MemoryBlock, 4> seen{};
     std::vector<std::thread> threads;
     for (size_t i = 0; i < seen.size(); ++i)
-        threads.emplace_back ([&embedded, &seen, i] { seen[i] = &embedded.getPlatformTypeface(); });
+        threads.emplace_back (
+            [&typeface, &seen, &text, i]
+            {
+                juce::MemoryOutputStream out;
+                for (auto t = text.getCharPointer(); !t.isEmpty();)
+                {
+                    juce::Path path;
+                    typeface->getOutlineForGlyph ((int) t.getAndAdvance(), path);
+                    path.writePathToStream (out);
+                }
+                seen[i] = out.getMemoryBlock();
+            });
     for (auto& t : threads)
         t.join();
 
-    for (auto* platform : seen)
-        EXPECT_EQ (platform, seen[0]);
-    EXPECT_EQ (seen[0]->getStyle(), "Bold");
-    EXPECT_GT (embedded.getStringWidth ("LEVEL"), 0.0f);
+    EXPECT_GT (seen[0].getSize(), 1000u);
+    for (const auto& outlines : seen)
+        EXPECT_EQ (outlines, seen[0]);
 }
 
-// JUCE's shutdown takes the platform typeface with it (nothing of JUCE's is
-// left for the library's unloading to free); a later use makes it again.
-TEST (EmbeddedTypefaceTest, ReleasedAtJuceShutdownAndMadeAgain)
+// A damaged table draws nothing and measures nothing, and never reads outside it.
+TEST (EmbeddedTypefaceTest, DamagedTablesDrawNothing)
+{
+    const juce::MemoryBlock whole (openSansBoldGlyphs, (size_t) openSansBoldGlyphsSize);
+    juce::MemoryBlock badVersion (whole), badOffset (whole), unsorted (whole);
+    static_cast<char*> (badVersion.getData())[4] = 7;
+    // The first character's outline said to lie past the end.
+    badOffset.copyFrom ("\xff\xff\xff\x7f", 16 + 16 + 8, 4);
+    // The first two characters swapped.
+    unsorted.copyFrom (static_cast<const char*> (whole.getData()) + 48, 32, 4);
+
+    const std::pair<const char*, juce::MemoryBlock> cases[] = {
+        { "cut in the records", juce::MemoryBlock (whole.getData(), 200) },
+        { "cut in the header", juce::MemoryBlock (whole.getData(), 10) },
+        { "another version", badVersion },
+        { "an outline outside", badOffset },
+        { "characters out of order", unsorted },
+        { "empty", juce::MemoryBlock() },
+    };
+    for (const auto& [name, bytes] : cases)
+    {
+        EmbeddedTypeface typeface ("Open Sans", "Bold", bytes.getData(), bytes.getSize());
+        EXPECT_EQ (typeface.getNumCharacters(), 0) << name;
+        EXPECT_EQ (typeface.getStringWidth ("LEVEL"), 0.0f) << name;
+        juce::Path path;
+        EXPECT_FALSE (typeface.getOutlineForGlyph ('L', path)) << name;
+        EXPECT_EQ (typeface.getEdgeTableForGlyph ('L', juce::AffineTransform::scale (14.0f), 14.0f), nullptr) << name;
+    }
+}
+
+// Nothing of JUCE's lies behind the shared typefaces: they measure and draw
+// the same after JUCE's shutdown objects are gone.
+TEST (EmbeddedTypefaceTest, UnaffectedByJuceShutdown)
 {
     const auto width = [] { return juce::Font (openSansSemiBold).withHeight (14.0f).getStringWidthFloat ("DRY/WET"); };
     const float before = width();
-    auto& embedded = dynamic_cast<EmbeddedTypeface&> (*openSansSemiBold);
-    const juce::Typeface::Ptr platform (&embedded.getPlatformTypeface());
+    juce::Path outline;
+    ASSERT_TRUE (openSansSemiBold->getOutlineForGlyph ('W', outline));
 
     juce::DeletedAtShutdown::deleteAll();
 
-    EXPECT_EQ (platform->getReferenceCount(), 1) << "the shared typeface still holds its platform typeface";
     EXPECT_FLOAT_EQ (width(), before);
-    EXPECT_NE (&embedded.getPlatformTypeface(), platform.get());
+    juce::Path again;
+    ASSERT_TRUE (openSansSemiBold->getOutlineForGlyph ('W', again));
+    EXPECT_EQ (again.getBounds(), outline.getBounds());
 }
 } // namespace

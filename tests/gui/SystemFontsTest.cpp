@@ -1,0 +1,128 @@
+#include "gui/Alerts.h"
+#include "gui/PluginEditor.h"
+#include "plugin/PluginProcessor.h"
+#include "tests/gui/GuiChecks.h"
+#include "tests/support/GuiTestEnvironment.h"
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
+// The editor draws only with its own glyph tables: JUCE's first use of a
+// system font reads every font file of the machine (a few hundred ms), so
+// nothing the editor shows may ask for one. JUCE takes its font folders from
+// JUCE_FONT_PATH; the test points it at a folder it watches.
+namespace
+{
+using Editor = KlavorDroviaAudioProcessorEditor;
+using Processor = KlavorDroviaAudioProcessor;
+
+class FontFolderWatch
+{
+public:
+    FontFolderWatch()
+    {
+        folder_.createDirectory();
+        folder_.getChildFile ("probe.ttf").replaceWithText ("not a font");
+        ::setenv ("JUCE_FONT_PATH", folder_.getFullPathName().toRawUTF8(), 1);
+        descriptor_ = inotify_init1 (IN_NONBLOCK);
+        if (descriptor_ >= 0)
+            inotify_add_watch (descriptor_, folder_.getFullPathName().toRawUTF8(), IN_OPEN | IN_ACCESS);
+    }
+
+    ~FontFolderWatch()
+    {
+        if (descriptor_ >= 0)
+            ::close (descriptor_);
+        ::unsetenv ("JUCE_FONT_PATH");
+        folder_.deleteRecursively();
+    }
+
+    bool isWatching() const { return descriptor_ >= 0; }
+
+    // Whether anything opened the folder or its font since the last call.
+    bool wasRead()
+    {
+        alignas (inotify_event) char buffer[4096];
+        bool read = false;
+        while (::read (descriptor_, buffer, sizeof (buffer)) > 0)
+            read = true;
+        return read;
+    }
+
+private:
+    juce::File folder_{
+        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("klavor-fonts", {}, false)
+    };
+    int descriptor_ = -1;
+};
+
+juce::Component* waitForModal()
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+    while (juce::Component::getCurrentlyModalComponent() == nullptr && juce::Time::getMillisecondCounter() < deadline)
+        klavortest::pumpMessages (20);
+    return juce::Component::getCurrentlyModalComponent();
+}
+
+void closeModal()
+{
+    if (auto* modal = juce::Component::getCurrentlyModalComponent())
+        modal->exitModalState (0);
+    klavortest::pumpMessages (50);
+}
+
+class SystemFontsTest : public klavortest::GuiTest
+{
+};
+
+TEST_F (SystemFontsTest, EditorNeverReadsTheSystemsFonts)
+{
+    FontFolderWatch watch;
+    ASSERT_TRUE (watch.isWatching());
+
+    Processor processor;
+    processor.settingsVisible_ = true;
+
+    for (const int width : { 460, 650, 1300 })
+    {
+        SCOPED_TRACE (width);
+        processor.uiScale_ = (float) width / (float) Editor::baseWidth;
+        Editor editor (processor);
+        editor.setTopLeftPosition (50, 50);
+        editor.addToDesktop (0);
+        editor.setVisible (true);
+
+        // The face, the strip, the knobs' bubbles, the preset menu and an alert.
+        const std::initializer_list<juce::Slider*> knobs{ editor.settingsPanel_->inputKnob_.get(),
+                                                          editor.gainKnob_.get() };
+        for (auto* knob : knobs)
+        {
+            const auto at = klavortest::mouse::centreOf (*knob);
+            knob->mouseDown (klavortest::mouse::event (*knob, at, juce::ModifierKeys::leftButtonModifier, at));
+        }
+        klavortest::snapshot (editor);
+        for (auto* knob : knobs)
+        {
+            const auto at = klavortest::mouse::centreOf (*knob);
+            knob->mouseUp (klavortest::mouse::event (*knob, at, juce::ModifierKeys::leftButtonModifier, at));
+        }
+
+        editor.topPanel_->presetMenu_->showPresetMenu();
+        if (auto* menu = waitForModal())
+            klavortest::snapshot (*menu);
+        closeModal();
+
+        showYesNoAlert ("Klavor Drovia", "Are you sure you want to overwrite this preset?", &editor, nullptr);
+        if (auto* alert = waitForModal())
+            klavortest::snapshot (*alert);
+        closeModal();
+
+        editor.removeFromDesktop();
+        EXPECT_FALSE (watch.wasRead()) << "the system's fonts were scanned";
+    }
+
+    // The watch sees a scan: a font JUCE has to find among the system's.
+    juce::Font ("DejaVu Sans", 14.0f, juce::Font::plain).getTypefacePtr();
+    EXPECT_TRUE (watch.wasRead());
+}
+} // namespace
