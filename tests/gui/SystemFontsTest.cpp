@@ -21,20 +21,16 @@ class FontFolderWatch
 public:
     FontFolderWatch()
     {
-        folder_.createDirectory();
-        folder_.getChildFile ("probe.ttf").replaceWithText ("not a font");
-        ::setenv ("JUCE_FONT_PATH", folder_.getFullPathName().toRawUTF8(), 1);
+        folder_.getFolder().getChildFile ("probe.ttf").replaceWithText ("not a font");
         descriptor_ = inotify_init1 (IN_NONBLOCK);
         if (descriptor_ >= 0)
-            inotify_add_watch (descriptor_, folder_.getFullPathName().toRawUTF8(), IN_OPEN | IN_ACCESS);
+            inotify_add_watch (descriptor_, folder_.getFolder().getFullPathName().toRawUTF8(), IN_OPEN | IN_ACCESS);
     }
 
     ~FontFolderWatch()
     {
         if (descriptor_ >= 0)
             ::close (descriptor_);
-        ::unsetenv ("JUCE_FONT_PATH");
-        folder_.deleteRecursively();
     }
 
     bool isWatching() const { return descriptor_ >= 0; }
@@ -50,17 +46,14 @@ public:
     }
 
 private:
-    juce::File folder_{
-        juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("klavor-fonts", {}, false)
-    };
+    klavortest::TemporaryFolder folder_{ "klavor-fonts" };
+    klavortest::ScopedEnvironmentVariable fontPath_{ "JUCE_FONT_PATH", folder_.getFolder().getFullPathName() };
     int descriptor_ = -1;
 };
 
 juce::Component* waitForModal()
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
-    while (juce::Component::getCurrentlyModalComponent() == nullptr && juce::Time::getMillisecondCounter() < deadline)
-        klavortest::pumpMessages (20);
+    (void) klavortest::pumpUntil ([] { return juce::Component::getCurrentlyModalComponent() != nullptr; });
     return juce::Component::getCurrentlyModalComponent();
 }
 
@@ -68,7 +61,7 @@ void closeModal()
 {
     if (auto* modal = juce::Component::getCurrentlyModalComponent())
         modal->exitModalState (0);
-    klavortest::pumpMessages (50);
+    EXPECT_TRUE (klavortest::deliverPendingMessages());
 }
 
 class SystemFontsTest : public klavortest::GuiTest
