@@ -19,6 +19,13 @@ juce::Font getDefaultButtonFont()
     return font;
 }
 
+juce::Font keepingScreenHeight (juce::Font font, float scale)
+{
+    if (scale > 0.0f && scale < 1.0f)
+        font.setHeight (font.getHeight() / scale);
+    return font;
+}
+
 LookAndFeel::LookAndFeel()
     : useGreyResizer (true)
 {

@@ -64,4 +64,8 @@ public:
 // button font (Open Sans Bold 17), for code that draws text itself.
 juce::Font getDefaultTextFont();
 juce::Font getDefaultButtonFont();
+
+// A font for a component drawn scaled by `scale`: below the base size (a
+// scale under 1) it grows so that it keeps its height on the screen.
+juce::Font keepingScreenHeight (juce::Font font, float scale);
 } // namespace Varnek

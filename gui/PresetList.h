@@ -50,7 +50,8 @@ public:
                 if (auto& item = it.getItem(); item.itemID != 0)
                     item.isTicked = item.itemID == selected;
 
-            auto& look = getLookAndFeel();
+            // The editor's menus' look: the box's own only sets the name's font.
+            auto& look = owner_.getLookAndFeel();
             menu.setLookAndFeel (&look);
 
             juce::Component::SafePointer<ComboBox> safe (this);
@@ -81,6 +82,28 @@ public:
         juce::Label fallbackLabel_;
     };
 
+    // The arrows at the right end, 6 px in: the name's label stops before them.
+    static constexpr int arrowsMargin = 6;
+    static constexpr int arrowsWidth = 24;
+    static constexpr int arrowsRoom = arrowsMargin + arrowsWidth;
+
+    // The name in the browser's own font, its label clear of the arrows.
+    class NameLookAndFeel : public Varnek::LookAndFeel
+    {
+    public:
+        juce::Font getComboBoxFont (juce::ComboBox&) override { return font; }
+        juce::Font getLabelFont (juce::Label&) override { return font; }
+
+        void positionComboBoxText (juce::ComboBox& box, juce::Label& label) override
+        {
+            label.setBounds (1, 1, std::max (0, box.getWidth() - arrowsRoom - 1), box.getHeight() - 2);
+            label.setFont (font);
+        }
+
+        // The family's text font, grown below the base size by setScreenScale.
+        juce::Font font = getDefaultTextFont();
+    };
+
     // Folder levels below the preset folder that are listed; deeper ones are
     // left out (a tree of links could otherwise be followed far).
     static constexpr int maxFolderDepth = 8;
@@ -90,6 +113,7 @@ public:
         , editor_ (editor)
     {
         comboBox_ = std::make_unique<ComboBox> (*this);
+        comboBox_->setLookAndFeel (&nameLookAndFeel_);
         comboBox_->setJustificationType (juce::Justification::centred);
         comboBox_->setBufferedToImage (true);
         addAndMakeVisible (*comboBox_);
@@ -107,6 +131,22 @@ public:
         refreshPresetList();
     }
 
+    ~Preset() override { comboBox_->setLookAndFeel (nullptr); }
+
+    // The scale the top bar is drawn at: below the base size the name keeps
+    // its base-size font on the screen.
+    void setScreenScale (float scale)
+    {
+        const auto font = keepingScreenHeight (getDefaultTextFont(), scale);
+
+        if (font == nameLookAndFeel_.font)
+            return;
+
+        nameLookAndFeel_.font = font;
+        comboBox_->resized();
+        comboBox_->repaint();
+    }
+
     void resized() override
     {
         const auto r = getLocalBounds();
@@ -115,8 +155,8 @@ public:
 
         // The arrows sit 6 px in from the right end; a narrow browser gives up
         // the margin first, then the arrows' room from Prev to Next.
-        const int margin = juce::jlimit (0, 6, w);
-        const int room = juce::jlimit (0, 24, w - margin);
+        const int margin = juce::jlimit (0, arrowsMargin, w);
+        const int room = juce::jlimit (0, arrowsWidth, w - margin);
         const int left = x + w - margin - room;
         const int prevWidth = std::min (12, room);
         buttons_[0]->setBounds (left, y + 3, prevWidth, h - 6);
@@ -386,6 +426,7 @@ public:
     E* editor_;
     juce::OwnedArray<juce::Button> buttons_;
     juce::Array<juce::File> presetFiles_;
+    NameLookAndFeel nameLookAndFeel_;
     std::unique_ptr<ComboBox> comboBox_;
 
 private:

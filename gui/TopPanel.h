@@ -8,6 +8,7 @@
 #include "resources/SharedResources.h"
 
 #include <array>
+#include <cmath>
 #include <memory>
 
 // What the editor tells its top bar.
@@ -29,10 +30,16 @@ class Page : public juce::Component
 public:
     static constexpr int channelRadioGroup = 99999;
 
-    // Channel letters: white when selected, dark grey when not, grey under the mouse.
+    // Channel letters: white when selected, dark grey when not, grey under the
+    // mouse, in the page's font.
     class LookAndFeel : public Varnek::LookAndFeel
     {
     public:
+        juce::Font getTextButtonFont (juce::TextButton&, int) override { return font; }
+
+        // The family's button font, grown below the base size by setScreenScale.
+        juce::Font font = getDefaultButtonFont();
+
         void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour&, bool, bool) override {}
 
         void drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool) override
@@ -85,6 +92,20 @@ public:
             button->setLookAndFeel (nullptr);
     }
 
+    // The scale the top bar is drawn at: below the base size the letters keep
+    // their base-size font on the screen.
+    void setScreenScale (float scale)
+    {
+        const auto font = keepingScreenHeight (getDefaultButtonFont(), scale);
+
+        if (font == pageLookAndFeel_.font)
+            return;
+
+        pageLookAndFeel_.font = font;
+        for (auto& button : channelButtons_)
+            button->repaint();
+    }
+
     void resized() override
     {
         auto r = getLocalBounds();
@@ -116,7 +137,9 @@ namespace Varnek::Klavor::Panel
 // channel page and gear, always laid out at 650 x 30 and scaled by the editor.
 // It owns the channel switch.
 template <typename P, typename E>
-class Top : public juce::Component
+class Top
+    : public juce::Component
+    , private juce::ComponentListener
 {
 public:
     Top (P* processor, E* editor, const TopPanelOptions& options)
@@ -157,6 +180,20 @@ public:
             addAndMakeVisible (*gearButton_);
         else
             addChildComponent (*gearButton_);
+
+        // The editor scales the bar with a transform, which JUCE reports to
+        // listeners only.
+        addComponentListener (this);
+    }
+
+    ~Top() override { removeComponentListener (this); }
+
+    // Below the base size the bar's texts keep their base-size fonts on the
+    // screen; they fit the bar's layout at the smallest size.
+    void setScreenScale (float scale)
+    {
+        presetList_->setScreenScale (scale);
+        channelPage_->setScreenScale (scale);
     }
 
     void paint (juce::Graphics& g) override { g.fillAll (panelBackground); }
@@ -216,6 +253,11 @@ public:
     std::unique_ptr<Varnek::Button::Gear> gearButton_;
 
 private:
+    void componentMovedOrResized (juce::Component&, bool, bool) override
+    {
+        setScreenScale (std::sqrt (std::abs (getTransform().getDeterminant())));
+    }
+
     JUCE_DECLARE_NON_COPYABLE (Top)
 };
 } // namespace Varnek::Klavor::Panel

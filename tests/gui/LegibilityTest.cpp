@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 // What a user reads at every size: the settings strip's value bubbles inside
@@ -347,3 +348,96 @@ TEST_F (LegibilityTest, StripTextsStayReadableAtTheSmallestSize)
     }
 }
 } // namespace
+
+//==============================================================================
+// The preset name's label inside the browser's combo box.
+juce::Label& nameLabelOf (juce::ComboBox& combo)
+{
+    for (auto* child : combo.getChildren())
+        if (auto* label = dynamic_cast<juce::Label*> (child))
+            return *label;
+
+    throw std::runtime_error ("the combo box has no label");
+}
+
+// The union of the ink in an area of the editor's snapshot.
+juce::Rectangle<int> inkBounds (const juce::Image& image, juce::Rectangle<int> area)
+{
+    juce::Rectangle<int> all;
+    for (const auto& blob : findInk (image, area))
+        all = all.isEmpty() ? blob.bounds : all.getUnion (blob.bounds);
+    return all;
+}
+
+// The top bar's texts, the preset name and the A/B letters, keep their base
+// size on the screen below the base size, and fit their boxes clear of the
+// bar's other controls at every size; at the smallest size their capitals
+// are at least 8 pixels high.
+TEST_F (LegibilityTest, TopBarTextsStayReadableAtTheSmallestSize)
+{
+    for (const int width : { 460, 650, 1300 })
+    {
+        SCOPED_TRACE (width);
+        auto editor = openAt (width);
+        auto& top = *editor->topPanel_;
+        auto& browser = *top.presetList_;
+        auto& combo = *browser.comboBox_;
+        combo.setText ("Distortion*", juce::dontSendNotification);
+        auto& page = *top.channelPage_;
+        const auto scale = (float) width / (float) Editor::baseWidth;
+
+        // In the top bar's own (650 x 30) pixels.
+        const auto inTop = [&top] (juce::Component& c) { return top.getLocalArea (&c, c.getLocalBounds()); };
+
+        auto& label = nameLabelOf (combo);
+        const auto nameFont = label.getLookAndFeel().getLabelFont (label);
+        const auto nameArea = top.getLocalArea (&label, label.getBorderSize().subtractedFrom (label.getLocalBounds()));
+        // Never smaller than the base size, on the screen nor in the bar's pixels.
+        EXPECT_GE (nameFont.getHeight() * std::min (scale, 1.0f), Varnek::getDefaultTextFont().getHeight() - 0.01f);
+        // The longest factory names, modified, fit unsqueezed.
+        for (const auto* text : { "Low-Gain Rhythm*", "Tight High Gain*", "Distortion*" })
+            EXPECT_LE (nameFont.getStringWidthFloat (text), (float) nameArea.getWidth()) << text;
+        EXPECT_LE (nameFont.getHeight(), (float) nameArea.getHeight());
+        EXPECT_TRUE (top.getLocalBounds().contains (nameArea)) << nameArea.toString();
+
+        std::vector<juce::Component*> others{ top.logoButton_.get(), top.presetMenu_.get(), browser.buttons_[0],
+                                              browser.buttons_[1] };
+        for (auto& button : page.channelButtons_)
+            others.push_back (button.get());
+        others.insert (others.end(), { page.copyButton_.get(), top.gearButton_.get() });
+        for (auto* other : others)
+            EXPECT_FALSE (nameArea.intersects (inTop (*other)))
+                << nameArea.toString() << " " << inTop (*other).toString();
+
+        // The letters fit their buttons, which lie side by side with the copy button between them.
+        for (auto& button : page.channelButtons_)
+        {
+            const auto font = button->getLookAndFeel().getTextButtonFont (*button, button->getHeight());
+            EXPECT_GE (font.getHeight() * std::min (scale, 1.0f), Varnek::getDefaultButtonFont().getHeight() - 0.01f);
+            EXPECT_LE (font.getStringWidthFloat (button->getButtonText()), (float) button->getWidth());
+            EXPECT_LE (font.getHeight(), (float) button->getHeight());
+        }
+        EXPECT_LE (inTop (*page.channelButtons_[0]).getRight(), inTop (*page.copyButton_).getX());
+        EXPECT_LE (inTop (*page.copyButton_).getRight(), inTop (*page.channelButtons_[1]).getX());
+        EXPECT_LE (inTop (*page.channelButtons_[1]).getRight(), inTop (*top.gearButton_).getX());
+        EXPECT_LE (inTop (*browser.buttons_[1]).getRight(), inTop (*page.channelButtons_[0]).getX());
+
+        if (width != Editor::minimumWidth)
+            continue;
+
+        const auto image = klavortest::snapshot (*editor);
+        const auto name = findInk (image, editor->getLocalArea (&label, label.getLocalBounds()));
+        ASSERT_FALSE (name.empty());
+        // The "D", the leftmost ink, and the name as a whole.
+        const auto capital = std::min_element (
+            name.begin(), name.end(), [] (const auto& a, const auto& b) { return a.bounds.getX() < b.bounds.getX(); });
+        EXPECT_GE (capital->bounds.getHeight(), 8) << capital->bounds.toString();
+        EXPECT_GE (inkBounds (image, editor->getLocalArea (&label, label.getLocalBounds())).getHeight(), 8);
+
+        for (auto& button : page.channelButtons_)
+        {
+            const auto ink = inkBounds (image, editor->getLocalArea (button.get(), button->getLocalBounds()));
+            EXPECT_GE (ink.getHeight(), 8) << button->getButtonText() << " " << ink.toString();
+        }
+    }
+}
