@@ -4,6 +4,8 @@
 #include "tests/gui/GuiChecks.h"
 #include "tests/support/GuiTestEnvironment.h"
 
+#include <cstdlib>
+
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -70,6 +72,21 @@ class SystemFontsTest : public klavortest::GuiTest
 
 TEST_F (SystemFontsTest, EditorNeverReadsTheSystemsFonts)
 {
+    // JUCE scans the system's fonts once per process, and an earlier test of
+    // the same process may have made it: the check runs in a process of its own.
+    if (std::getenv ("KLAVOR_FONT_TEST_CHILD") == nullptr)
+    {
+        const klavortest::ScopedEnvironmentVariable child ("KLAVOR_FONT_TEST_CHILD", juce::String ("1"));
+        juce::ChildProcess process;
+        ASSERT_TRUE (process.start (
+            juce::StringArray{ juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
+                               "--gtest_filter=SystemFontsTest.EditorNeverReadsTheSystemsFonts" }));
+        const auto output = process.readAllProcessOutput();
+        EXPECT_EQ (process.getExitCode(), 0u) << output;
+        EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+        return;
+    }
+
     FontFolderWatch watch;
     ASSERT_TRUE (watch.isWatching());
 
