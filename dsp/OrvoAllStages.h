@@ -104,59 +104,6 @@ public:
         }
     }
 
-    // processStereo with the dry path's alignment running in the same loop:
-    // its steps are independent of the chain's and fill the time the chain's
-    // recursions wait. dryLeft and dryRight are aligned in place, exactly as
-    // alignment.processStereo would; the alignment must be at the same factor.
-    void processStereoWithDry (float* left, float* right, int n, OversamplingAlignment& alignment, float* dryLeft,
-                               float* dryRight)
-    {
-        chain().startPendingInterpolations();
-        const int k = getActiveIndex();
-        if (k < 0 || k > 3)
-            return;
-
-        const double gain = (double) (1 << k);
-        auto dry = [&] (int frame, int phase) KLAVOR_INLINE_LAMBDA
-        {
-            const Lanes x = phase == 0 ? Lanes{ (double) dryLeft[frame], (double) dryRight[frame] } * gain : Lanes{};
-            const Lanes y = alignment.stepStream (x);
-            if (phase == 1)
-            {
-                dryLeft[frame] = (float) y[0];
-                dryRight[frame] = (float) y[1];
-            }
-        };
-        if (k > 0 && isVectorPathOn())
-            processStereoWideWith (left, right, n, k, dry);
-        else
-            processStereoNarrowWith (left, right, n, k, dry);
-        clearDecayedStates();
-        alignment.clearDecayedHistories();
-    }
-
-    void processMonoWithDry (float* samples, int n, OversamplingAlignment& alignment, float* dry)
-    {
-        chain().startPendingInterpolations();
-        const int k = getActiveIndex();
-        if (k < 0 || k > 3)
-            return;
-
-        const double gain = (double) (1 << k);
-        auto companion = [&] (int frame, int phase) KLAVOR_INLINE_LAMBDA
-        {
-            const double y = alignment.stepStream (phase == 0 ? (double) dry[frame] * gain : 0.0);
-            if (phase == 1)
-                dry[frame] = (float) y;
-        };
-        if (k > 0 && isVectorPathOn())
-            processMonoWideWith (samples, n, k, companion);
-        else
-            processMonoNarrowWith (samples, n, k, companion);
-        clearDecayedStates();
-        alignment.clearDecayedHistories();
-    }
-
     // Frames of stereo silence, as processStereoFrame runs them (warm-up).
     void processSilentFrames (int frames)
     {
@@ -335,27 +282,6 @@ private:
     void processStereoNarrow (float* left, float* right, int n, int k) { runStereo (left, right, n, k); }
     KLAVOR_VECTOR_TARGET void processSilenceWide (int frames, int k) { runSilence (frames, k); }
     void processSilenceNarrow (int frames, int k) { runSilence (frames, k); }
-
-    template <typename Companion>
-    KLAVOR_VECTOR_TARGET void processMonoWideWith (float* samples, int n, int k, Companion& companion)
-    {
-        runMono (samples, n, k, companion);
-    }
-    template <typename Companion>
-    void processMonoNarrowWith (float* samples, int n, int k, Companion& companion)
-    {
-        runMono (samples, n, k, companion);
-    }
-    template <typename Companion>
-    KLAVOR_VECTOR_TARGET void processStereoWideWith (float* left, float* right, int n, int k, Companion& companion)
-    {
-        runStereo (left, right, n, k, companion);
-    }
-    template <typename Companion>
-    void processStereoNarrowWith (float* left, float* right, int n, int k, Companion& companion)
-    {
-        runStereo (left, right, n, k, companion);
-    }
 
     // Work that runs beside the chain, one call per oversampled step with
     // the step's frame and phase; none by default.
