@@ -4,7 +4,6 @@
 #include "dsp/OnePole.h"
 #include "dsp/OrvoStages.h"
 #include "dsp/Oversampling.h"
-#include "dsp/OversamplingAlignment.h"
 #include "dsp/TubeTableLayout.h"
 #include "dsp/TubeTableReaders.h"
 #include "dsp/VectorPath.h"
@@ -283,23 +282,14 @@ private:
     KLAVOR_VECTOR_TARGET void processSilenceWide (int frames, int k) { runSilence (frames, k); }
     void processSilenceNarrow (int frames, int k) { runSilence (frames, k); }
 
-    // Work that runs beside the chain, one call per oversampled step with
-    // the step's frame and phase; none by default.
-    struct NoCompanion
-    {
-        forcedinline void operator() (int, int) const {}
-    };
-
-    template <typename Companion = NoCompanion>
-    forcedinline void runMono (float* samples, int n, int k, const Companion& companion = {})
+    forcedinline void runMono (float* samples, int n, int k)
     {
         runFrames<double> (
             k, n, [samples] (int i) KLAVOR_INLINE_LAMBDA { return (double) samples[i]; },
-            [samples] (int i, double y) KLAVOR_INLINE_LAMBDA { samples[i] = (float) y; }, companion);
+            [samples] (int i, double y) KLAVOR_INLINE_LAMBDA { samples[i] = (float) y; });
     }
 
-    template <typename Companion = NoCompanion>
-    forcedinline void runStereo (float* left, float* right, int n, int k, const Companion& companion = {})
+    forcedinline void runStereo (float* left, float* right, int n, int k)
     {
         runFrames<Lanes> (
             k, n,
@@ -310,8 +300,7 @@ private:
             {
                 left[i] = (float) y[0];
                 right[i] = (float) y[1];
-            },
-            companion);
+            });
     }
 
     forcedinline void runSilence (int frames, int k)
@@ -397,9 +386,8 @@ private:
     // and their recursions overlap. Every stage still sees its own inputs in
     // order, so the result equals running each step through the whole chain.
     // read(i) gives input frame i, write(i, y) takes output frame i.
-    template <typename Sample, typename Read, typename Write, typename Companion = NoCompanion>
-    forcedinline void runFrames (int k, int frames, Read&& read, Write&& write,
-                                 const Companion& companion = Companion())
+    template <typename Sample, typename Read, typename Write>
+    forcedinline void runFrames (int k, int frames, Read&& read, Write&& write)
     {
         Head head{ *this, 0 };
         Tail tail{ *this };
@@ -416,10 +404,7 @@ private:
         {
             head.phase = r & mask;
             if (r < steps)
-            {
                 values[0] = head.phase == 0 ? read (r >> k) * gain : Sample{};
-                companion (r >> k, head.phase);
-            }
             if constexpr (decltype (allRunning)::value)
                 runPackedRound (values, std::make_index_sequence<(std::size_t) numStages - 2>());
             else
