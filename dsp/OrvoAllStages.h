@@ -4,7 +4,6 @@
 #include "dsp/OnePole.h"
 #include "dsp/OrvoStages.h"
 #include "dsp/Oversampling.h"
-#include "dsp/OversamplingAlignment.h"
 #include "dsp/TubeTableLayout.h"
 #include "dsp/TubeTableReaders.h"
 #include "dsp/VectorPath.h"
@@ -102,59 +101,6 @@ public:
             Lanes zero{};
             runSample (zero, s);
         }
-    }
-
-    // processStereo with the dry path's alignment running in the same loop:
-    // its steps are independent of the chain's and fill the time the chain's
-    // recursions wait. dryLeft and dryRight are aligned in place, exactly as
-    // alignment.processStereo would; the alignment must be at the same factor.
-    void processStereoWithDry (float* left, float* right, int n, OversamplingAlignment& alignment, float* dryLeft,
-                               float* dryRight)
-    {
-        chain().startPendingInterpolations();
-        const int k = getActiveIndex();
-        if (k < 0 || k > 3)
-            return;
-
-        const double gain = (double) (1 << k);
-        auto dry = [&] (int frame, int phase) KLAVOR_INLINE_LAMBDA
-        {
-            const Lanes x = phase == 0 ? Lanes{ (double) dryLeft[frame], (double) dryRight[frame] } * gain : Lanes{};
-            const Lanes y = alignment.stepStream (x);
-            if (phase == 1)
-            {
-                dryLeft[frame] = (float) y[0];
-                dryRight[frame] = (float) y[1];
-            }
-        };
-        if (k > 0 && isVectorPathOn())
-            processStereoWideWith (left, right, n, k, dry);
-        else
-            processStereoNarrowWith (left, right, n, k, dry);
-        clearDecayedStates();
-        alignment.clearDecayedHistories();
-    }
-
-    void processMonoWithDry (float* samples, int n, OversamplingAlignment& alignment, float* dry)
-    {
-        chain().startPendingInterpolations();
-        const int k = getActiveIndex();
-        if (k < 0 || k > 3)
-            return;
-
-        const double gain = (double) (1 << k);
-        auto companion = [&] (int frame, int phase) KLAVOR_INLINE_LAMBDA
-        {
-            const double y = alignment.stepStream (phase == 0 ? (double) dry[frame] * gain : 0.0);
-            if (phase == 1)
-                dry[frame] = (float) y;
-        };
-        if (k > 0 && isVectorPathOn())
-            processMonoWideWith (samples, n, k, companion);
-        else
-            processMonoNarrowWith (samples, n, k, companion);
-        clearDecayedStates();
-        alignment.clearDecayedHistories();
     }
 
     // Frames of stereo silence, as processStereoFrame runs them (warm-up).
@@ -336,44 +282,14 @@ private:
     KLAVOR_VECTOR_TARGET void processSilenceWide (int frames, int k) { runSilence (frames, k); }
     void processSilenceNarrow (int frames, int k) { runSilence (frames, k); }
 
-    template <typename Companion>
-    KLAVOR_VECTOR_TARGET void processMonoWideWith (float* samples, int n, int k, Companion& companion)
-    {
-        runMono (samples, n, k, companion);
-    }
-    template <typename Companion>
-    void processMonoNarrowWith (float* samples, int n, int k, Companion& companion)
-    {
-        runMono (samples, n, k, companion);
-    }
-    template <typename Companion>
-    KLAVOR_VECTOR_TARGET void processStereoWideWith (float* left, float* right, int n, int k, Companion& companion)
-    {
-        runStereo (left, right, n, k, companion);
-    }
-    template <typename Companion>
-    void processStereoNarrowWith (float* left, float* right, int n, int k, Companion& companion)
-    {
-        runStereo (left, right, n, k, companion);
-    }
-
-    // Work that runs beside the chain, one call per oversampled step with
-    // the step's frame and phase; none by default.
-    struct NoCompanion
-    {
-        forcedinline void operator() (int, int) const {}
-    };
-
-    template <typename Companion = NoCompanion>
-    forcedinline void runMono (float* samples, int n, int k, const Companion& companion = {})
+    forcedinline void runMono (float* samples, int n, int k)
     {
         runFrames<double> (
             k, n, [samples] (int i) KLAVOR_INLINE_LAMBDA { return (double) samples[i]; },
-            [samples] (int i, double y) KLAVOR_INLINE_LAMBDA { samples[i] = (float) y; }, companion);
+            [samples] (int i, double y) KLAVOR_INLINE_LAMBDA { samples[i] = (float) y; });
     }
 
-    template <typename Companion = NoCompanion>
-    forcedinline void runStereo (float* left, float* right, int n, int k, const Companion& companion = {})
+    forcedinline void runStereo (float* left, float* right, int n, int k)
     {
         runFrames<Lanes> (
             k, n,
@@ -384,8 +300,7 @@ private:
             {
                 left[i] = (float) y[0];
                 right[i] = (float) y[1];
-            },
-            companion);
+            });
     }
 
     forcedinline void runSilence (int frames, int k)
@@ -471,9 +386,8 @@ private:
     // and their recursions overlap. Every stage still sees its own inputs in
     // order, so the result equals running each step through the whole chain.
     // read(i) gives input frame i, write(i, y) takes output frame i.
-    template <typename Sample, typename Read, typename Write, typename Companion = NoCompanion>
-    forcedinline void runFrames (int k, int frames, Read&& read, Write&& write,
-                                 const Companion& companion = Companion())
+    template <typename Sample, typename Read, typename Write>
+    forcedinline void runFrames (int k, int frames, Read&& read, Write&& write)
     {
         Head head{ *this, 0 };
         Tail tail{ *this };
@@ -490,10 +404,7 @@ private:
         {
             head.phase = r & mask;
             if (r < steps)
-            {
                 values[0] = head.phase == 0 ? read (r >> k) * gain : Sample{};
-                companion (r >> k, head.phase);
-            }
             if constexpr (decltype (allRunning)::value)
                 runPackedRound (values, std::make_index_sequence<(std::size_t) numStages - 2>());
             else

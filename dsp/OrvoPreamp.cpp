@@ -903,26 +903,14 @@ void OrvoPreamp::processActiveChain (float* left, float* right, int n, int usabl
             std::copy (right, right + n, dryR);
     }
 
-    // Outside a cross-fade the alignment runs inside the chain's loop, at
-    // the same factor, where its steps hide in the chain's waits.
     const int audibleBit = chainBit (audibleChain_);
     const bool crossfading = crossfadeActive_ && (usable & chainBit (crossfadeChain_)) != 0;
-    bool alignInChain = false;
     if (aligned && alignment_.isRunning())
     {
-        withChain (audibleChain_,
-                   [&] (auto& c)
-                   {
-                       alignInChain = !crossfading && (usable & audibleBit) != 0 && alignment_.getActiveIndex() > 0
-                                      && c.getActiveIndex() == alignment_.getActiveIndex();
-                   });
-        if (!alignInChain)
-        {
-            if (right != nullptr)
-                alignment_.processStereo (dryL, dryR, n);
-            else
-                alignment_.processMono (dryL, n);
-        }
+        if (right != nullptr)
+            alignment_.processStereo (dryL, dryR, n);
+        else
+            alignment_.processMono (dryL, n);
     }
 
     if (right != nullptr)
@@ -949,17 +937,6 @@ void OrvoPreamp::processActiveChain (float* left, float* right, int n, int usabl
         runChain (audibleChain_, left, right, n);
         runChain (crossfadeChain_, newL, right != nullptr ? newR : nullptr, n);
         mixCrossfade (left, right, newL, newR, n);
-    }
-    else if (alignInChain)
-    {
-        withChain (audibleChain_,
-                   [=] (auto& c)
-                   {
-                       if (right != nullptr)
-                           c.processStereoWithDry (left, right, n, alignment_, dryL, dryR);
-                       else
-                           c.processMonoWithDry (left, n, alignment_, dryL);
-                   });
     }
     else if ((usable & audibleBit) != 0)
     {

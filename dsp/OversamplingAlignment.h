@@ -2,15 +2,22 @@
 
 #include "dsp/DspBase.h"
 #include "dsp/Oversampling.h"
-#include "dsp/VectorPath.h"
+#include "dsp/StereoLanes.h"
 
+#include <array>
 #include <atomic>
-#include <utility>
 
-// Dry path of the preamp: the same zero-stuffing, interpolation and
-// decimation filters as the stage chains with nothing in between, so the dry
-// copy gets the wet path's delay and band limit and a dry/wet mix does not
-// comb-filter. Passes blocks through untouched at index 0.
+// Dry path of the preamp: the chains' zero-stuffing, interpolation and
+// decimation with nothing in between, so the dry copy gets the wet path's
+// delay and band limit and a dry/wet mix does not comb-filter. Passes blocks
+// through untouched at index 0.
+//
+// Nothing nonlinear lies between the two filters, so the path runs as its
+// equivalent at the host rate: the decimated response of the two cascades,
+// exactly a constant plus, for each of their seven pole pairs raised to the
+// factor's power, a first- and a second-order (double-pole) term. The terms
+// are fitted once in quadruple precision; the path then costs a fraction of
+// the oversampled filters and stays within a rounding of their output.
 //
 // Its owner may stop it while none of its output is heard. A restart clears
 // the histories; after settlingLength() samples of input the output equals a
@@ -23,7 +30,7 @@ public:
     void clearState() override;
     void setDefaults() override;
     // Takes over the requested index, capped by the sample rate like the
-    // chains' index, and loads its filter set.
+    // chains' index, and loads its terms.
     void update() override;
     void processStereo (float* left, float* right, int n) override;
     void processMono (float* samples, int n) override;
@@ -32,18 +39,6 @@ public:
     void setOversamplingIndex (int index);
     int getOversamplingIndex() const { return requestedIndex_.load (std::memory_order_relaxed); }
     int getActiveIndex() const { return activeIndex_; }
-
-    // One step of the oversampled stream, for a chain that runs the
-    // alignment in its own loop: x (the input times the factor) at phase 0
-    // of a frame, zero at the others; at phase 1 the frame's output comes back.
-    template <typename Sample>
-    forcedinline Sample stepStream (Sample x)
-    {
-        return step (x);
-    }
-
-    // After a block run through stepStream.
-    void clearDecayedHistories() { clearDecayed(); }
 
     // Audio thread. Cleared histories count as running: they stand for a
     // silent past, as a cleared chain's do.
@@ -54,69 +49,61 @@ public:
     int settlingLength() const { return settlingLength_; }
     static constexpr double settlingTail = 1.0e-12;
 
+    static constexpr int numPairs = OversamplingFilters::numSections;
+
+    // One pole pair's terms: w = x / D and u = w / D with
+    // D = 1 + d1 z^-1 + d2 z^-2; the pair adds a0 w + a1 w[-1] + b1 u[-1]
+    // + b2 u[-2] + b3 u[-3].
+    struct Pair
+    {
+        double d1, d2, a0, a1, b1, b2, b3;
+    };
+
+    struct Terms
+    {
+        double direct; // the constant's weight on the input
+        std::array<Pair, numPairs> pairs;
+    };
+
+    // The terms for indices 1, 2 and 3, fitted once (thread-safe, on first
+    // use; the library's load makes that first use).
+    static const std::array<Terms, 3>& terms();
+
 private:
-    template <typename Read, typename Write>
-    forcedinline void run (int n, const Read& read, const Write& write)
+    template <typename Sample>
+    struct History
     {
-        switch (activeIndex_)
+        // w[-1], w[-2], u[-1], u[-2], u[-3] per pair
+        std::array<std::array<Sample, 5>, numPairs> z{};
+    };
+
+    template <typename Sample>
+    forcedinline Sample step (History<Sample>& h, Sample x) const
+    {
+        Sample out = terms_.direct * x;
+        for (int s = 0; s < numPairs; ++s)
         {
-            case 1:
-                runAt<2> (n, read, write, std::make_integer_sequence<int, 2>());
-                break;
-            case 2:
-                runAt<4> (n, read, write, std::make_integer_sequence<int, 4>());
-                break;
-            case 3:
-                runAt<8> (n, read, write, std::make_integer_sequence<int, 8>());
-                break;
-            default:
-                break;
+            const Pair& p = terms_.pairs[(size_t) s];
+            auto& z = h.z[(size_t) s];
+            const Sample w = x - p.d1 * z[0] - p.d2 * z[1];
+            const Sample u = w - p.d1 * z[2] - p.d2 * z[3];
+            out += p.a0 * w + p.a1 * z[0] + p.b1 * z[2] + p.b2 * z[3] + p.b3 * z[4];
+            z[1] = z[0];
+            z[0] = w;
+            z[4] = z[3];
+            z[3] = z[2];
+            z[2] = u;
         }
+        return out;
     }
 
-    // Zero-stuff with gain F, interpolate, decimate; phase 0 gives the output.
-    // Both filters run in one step of four lanes, the decimation one step
-    // behind: at phase 1 it takes the interpolation's phase-0 output, so
-    // each frame's output comes within its own frame.
-    template <int F, typename Read, typename Write, int... P>
-    forcedinline void runAt (int n, const Read& read, const Write& write, std::integer_sequence<int, P...>)
-    {
-        static_assert (F >= 2);
-        for (int i = 0; i < n; ++i)
-        {
-            const auto x = read (i) * (double) F;
-            ((P == 1 ? write (i, step (P == 0 ? x : decltype (x){})) : (void) step (P == 0 ? x : decltype (x){})), ...);
-        }
-    }
-
-    forcedinline Lanes step (Lanes x)
-    {
-        const Lanes4 both = filters_.stepBoth (joinLanes (x, pending_));
-        pending_ = lowLanes (both);
-        return highLanes (both);
-    }
-
-    forcedinline double step (double x)
-    {
-        const Lanes4 both = filters_.stepBoth (Lanes4{ x, 0.0, pending_[0], 0.0 });
-        pending_[0] = both[0];
-        return both[2];
-    }
-
-    // The block routines, built for any x86-64 processor and for AVX2.
-    KLAVOR_VECTOR_TARGET void processMonoWide (float* samples, int n);
-    void processMonoNarrow (float* samples, int n);
-    KLAVOR_VECTOR_TARGET void processStereoWide (float* left, float* right, int n);
-    void processStereoNarrow (float* left, float* right, int n);
     void clearDecayed();
-
     int measureSettlingLength() const;
 
     std::atomic<int> requestedIndex_{ 0 };
     int activeIndex_ = 0;
     int settlingLength_ = 0;
     bool running_ = true;
-    OversamplingFilters filters_;
-    // The interpolation's last output, which the decimation takes next step.
-    Lanes pending_{};
+    Terms terms_{};
+    History<Lanes> history_;
 };

@@ -249,7 +249,7 @@ TEST_F (Preamp, DryWetZeroIsTheAlignedDryInput)
             }
             EXPECT_EQ (x, expected) << "k " << k << " input volume " << inputVolume;
 
-            // Stereo, where the alignment runs inside the chain's loop.
+            // Stereo: both channels of the dry path, each as alone.
             preamp = std::make_unique<OrvoPreamp>();
             prepare (with (values, OrvoPreamp::inputVolume, inputVolume));
             auto left = input, right = input;

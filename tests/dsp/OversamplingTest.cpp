@@ -351,7 +351,30 @@ TEST (OversamplingFilters, StuffedInterpolationEqualsThePlainOne)
     frames (3, 10, true);
 }
 
-// The dry path runs the chain's filtering with nothing in between: zero-stuff
+namespace
+{
+// The dry path runs at the host rate, the chains' filters at 2^k times it:
+// the two round differently, by a few units of the last double bit. After
+// the float conversion a sample may then differ by one float step; more,
+// or a difference above doubles' rounding on small samples, is a fault.
+void expectWithinRounding (const std::vector<float>& actual, const std::vector<float>& expected, const char* what)
+{
+    ASSERT_EQ (actual.size(), expected.size());
+    size_t differing = 0;
+    double worst = 0.0;
+    for (size_t i = 0; i < actual.size(); ++i)
+    {
+        const double e = expected[i];
+        const double bound = std::abs (e) * 0x1.0p-24 + 1.0e-14;
+        worst = std::max (worst, std::abs ((double) actual[i] - e) / bound);
+        differing += actual[i] != expected[i] ? 1 : 0;
+    }
+    EXPECT_LE (worst, 1.0) << what;
+    EXPECT_LE (differing, actual.size() / 100) << what << ": only a rare rounding may differ";
+}
+} // namespace
+
+// The dry path gives the chain's filtering with nothing in between: zero-stuff
 // with gain 2^k, interpolate, decimate, keep the first output of 2^k.
 TEST (OversamplingAlignment, EqualsTheChainsOversamplingFilters)
 {
@@ -403,12 +426,13 @@ TEST (OversamplingAlignment, EqualsTheChainsOversamplingFilters)
             n = std::min (n, left.size() - start);
             dry.processStereo (left.data() + start, right.data() + start, (int) n);
         }
-        EXPECT_EQ (left, expectedLeft);
-        EXPECT_EQ (right, expectedRight);
+        expectWithinRounding (left, expectedLeft, "left");
+        expectWithinRounding (right, expectedRight, "right");
+        const auto stereoLeft = left;
 
         dry.clearState();
         dry.processMono (mono.data(), (int) mono.size());
-        EXPECT_EQ (mono, expectedLeft) << "mono runs the left filters";
+        EXPECT_EQ (mono, stereoLeft) << "mono runs the left lane";
     }
 }
 
