@@ -17,12 +17,13 @@ endif()
 file(GLOB bundle_files "${BUNDLE}/*.ttl")
 
 if(SORD_VALIDATE)
-    # The specifications' bundles only, not plug-ins installed beside them.
+    # The LV2 schema bundles only: a plug-in installed beside them would be
+    # checked too.
     file(GLOB manifests "${SCHEMAS}/*.lv2/manifest.ttl")
     set(schema_files "")
     foreach(manifest IN LISTS manifests)
         file(READ "${manifest}" text)
-        if(text MATCHES "lv2:Specification|owl:Ontology")
+        if(NOT text MATCHES "lv2:Plugin")
             get_filename_component(folder "${manifest}" DIRECTORY)
             file(GLOB files "${folder}/*.ttl")
             list(APPEND schema_files ${files})
