@@ -1,6 +1,7 @@
 #include "gui/PluginEditor.h"
 #include "gui/StandaloneSettings.h"
 #include "plugin/PluginProcessor.h"
+#include "tests/support/CraftedStates.h"
 #include "tests/support/Vst3Component.h"
 
 #include <benchmark/benchmark.h>
@@ -17,34 +18,7 @@
 
 namespace
 {
-using Bytes = std::vector<char>;
-
-const char marker[] = "JUCEPrivateData";
-
-Bytes bytesOf (const juce::MemoryBlock& block)
-{
-    const auto* data = static_cast<const char*> (block.getData());
-    return Bytes (data, data + block.getSize());
-}
-
-Bytes withTail (Bytes bytes, std::uint64_t length, const Bytes& section = {})
-{
-    auto append = [&bytes] (std::uint64_t v)
-    {
-        for (int i = 0; i < 8; ++i)
-            bytes.push_back ((char) ((v >> (8 * i)) & 0xff));
-    };
-
-    if (!section.empty())
-    {
-        append (0);
-        bytes.insert (bytes.end(), section.begin(), section.end());
-    }
-
-    append (length);
-    bytes.insert (bytes.end(), marker, marker + sizeof (marker) - 1);
-    return bytes;
-}
+using namespace klavortest;
 
 juce::MemoryBlock stateWithPath (const juce::String& path, bool everyProgram = false)
 {
@@ -90,8 +64,7 @@ void registerVst3Cases()
 
     const auto saved = component->getState();
     const auto own = bytesOf (stateWithPath ("Lead.vdrnp"));
-    Bytes manyChildren (marker, marker + sizeof (marker));
-    manyChildren.insert (manyChildren.end(), { 0, 4, '\xff', '\xff', '\xff', 0x7f });
+    const auto manyChildren = manyChildrenSection();
     auto atCap = own;
     atCap.resize ((size_t) KlavorDroviaAudioProcessor::maxStateChunkBytes);
     auto twiceTheCap = own;
@@ -101,7 +74,7 @@ void registerVst3Cases()
         { "own", saved },
         { "tail_0x7fffffff", withTail (own, 0x7fffffff) },
         { "tail_1000_alone", withTail ({}, 1000) },
-        { "section_2e31_children", withTail (own, manyChildren.size(), manyChildren) },
+        { "section_2e31_children", withSection (own, manyChildren) },
         { "padded_to_8MB", atCap },
         { "padded_to_16MB", twiceTheCap },
         { "path_2MB", bytesOf (stateWithPath (dotPath (2000000))) },

@@ -1,5 +1,6 @@
 #include "plugin/PluginProcessor.h"
 #include "plugin/UntrustedXml.h"
+#include "tests/support/CraftedStates.h"
 #include "tests/support/Vst3Component.h"
 
 #include <gtest/gtest.h>
@@ -12,37 +13,7 @@
 // every state ("JUCEPrivateData" with a length before it) without checks.
 namespace
 {
-using Bytes = std::vector<char>;
-
-const char marker[] = "JUCEPrivateData";
-
-Bytes bytesOf (const juce::MemoryBlock& block)
-{
-    const auto* data = static_cast<const char*> (block.getData());
-    return Bytes (data, data + block.getSize());
-}
-
-void appendLength (Bytes& bytes, std::uint64_t length)
-{
-    for (int i = 0; i < 8; ++i)
-        bytes.push_back ((char) ((length >> (8 * i)) & 0xff));
-}
-
-// The section's length and marker, as JUCE's client writes them after a section.
-Bytes withTail (Bytes bytes, std::uint64_t length)
-{
-    appendLength (bytes, length);
-    bytes.insert (bytes.end(), marker, marker + sizeof (marker) - 1);
-    return bytes;
-}
-
-// A whole section as JUCE's client lays it out: 8 zero bytes, the section, its length, the marker.
-Bytes withSection (Bytes bytes, const Bytes& section)
-{
-    appendLength (bytes, 0);
-    bytes.insert (bytes.end(), section.begin(), section.end());
-    return withTail (std::move (bytes), section.size());
-}
+using namespace klavortest;
 
 // The processor's state at the start of what the component saved, as XML text.
 juce::String stateText (const Bytes& saved)
@@ -87,9 +58,7 @@ TEST_F (Vst3State, DamagedSectionsAreDroppedAndTheStateBeforeThemLoads)
     ASSERT_GT (saved.size(), state.size());
     const Bytes juceSection (saved.begin() + (long) state.size() + 8, saved.end() - 23);
 
-    // A section JUCE never writes: a ValueTree claiming 2^31 - 1 children.
-    Bytes manyChildren (marker, marker + sizeof (marker));
-    manyChildren.insert (manyChildren.end(), { 0, 4, '\xff', '\xff', '\xff', 0x7f });
+    const auto manyChildren = manyChildrenSection();
 
     auto pastTheStart = saved;
     std::memcpy (pastTheStart.data() + saved.size() - 23, "\xff\xff\xff\xff\xff\xff\xff\x0f", 8);
@@ -107,7 +76,7 @@ TEST_F (Vst3State, DamagedSectionsAreDroppedAndTheStateBeforeThemLoads)
         { "state, length 2^64 - 1, marker", withTail (state, ~std::uint64_t{ 0 }), true },
         { "own state, length past the chunk's start", pastTheStart, true },
         { "length 1000 and marker alone (23 bytes)", withTail ({}, 1000), false },
-        { "marker alone", Bytes (marker, marker + sizeof (marker) - 1), false },
+        { "marker alone", Bytes (privateDataMarker, privateDataMarker + sizeof (privateDataMarker) - 1), false },
         { "a section JUCE never writes", withSection (state, manyChildren), true },
         { "a damaged tail behind JUCE's own", withTail (saved, 0x7fffffff), true },
         { "JUCE's section behind a damaged tail", withSection (withTail (state, 1000), juceSection), true },
