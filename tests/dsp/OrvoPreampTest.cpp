@@ -904,6 +904,23 @@ TEST_F (Preamp, InputVolumeLawAtTheOutput)
     }
 }
 
+namespace
+{
+// The dry input as the preamp's alignment at 48 kHz and oversampling index k
+// gives it, from an alignment that never stops.
+std::vector<float> alignedDry (const std::vector<float>& input, int k, OversamplingAlignment* used = nullptr)
+{
+    OversamplingAlignment own;
+    auto& alignment = used != nullptr ? *used : own;
+    alignment.setSampleRate (48000.0f);
+    alignment.setOversamplingIndex (k);
+    alignment.update();
+    auto dry = input;
+    alignment.processMono (dry.data(), (int) dry.size());
+    return dry;
+}
+} // namespace
+
 // The output is (1 - w) x the aligned dry input + w x the processed signal.
 TEST_F (Preamp, DryWetLawAgainstAlignedDryAndWet)
 {
@@ -922,12 +939,7 @@ TEST_F (Preamp, DryWetLawAgainstAlignedDryAndWet)
         auto wet = input;
         run (wet);
 
-        OversamplingAlignment alignment;
-        alignment.setSampleRate (48000.0f);
-        alignment.setOversamplingIndex (k);
-        alignment.update();
-        auto dry = input;
-        alignment.processMono (dry.data(), (int) dry.size());
+        const auto dry = alignedDry (input, k);
 
         for (const auto& c : cases)
         {
@@ -962,11 +974,7 @@ TEST_F (Preamp, StoppedDryPathRestartsAlignedBeforeItIsHeard)
         run (wet);
 
         OversamplingAlignment alignment;
-        alignment.setSampleRate (48000.0f);
-        alignment.setOversamplingIndex (k);
-        alignment.update();
-        auto dry = input;
-        alignment.processMono (dry.data(), (int) dry.size());
+        const auto dry = alignedDry (input, k, &alignment);
         ASSERT_GT (alignment.settlingLength(), 0);
         std::cout << "k " << k << ": the alignment settles in " << alignment.settlingLength() << " samples\n";
 

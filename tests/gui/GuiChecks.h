@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <utility>
 
 // Pixel checks on snapshots of the editor's components, mouse events for
 // calling their handlers directly, and the real pointer over a component.
@@ -41,6 +42,23 @@ void forEachPixel (const juce::Image& image, juce::Rectangle<int> area, Visit&& 
     for (int y = clipped.getY(); y < clipped.getBottom(); ++y)
         for (int x = clipped.getX(); x < clipped.getRight(); ++x)
             visit (image.getPixelAt (x, y));
+}
+
+// The first and last rows of an area (clipped to the image) holding a pixel
+// brighter than the threshold: the ink of light text on the dark face.
+// { -1, -1 } when there is none.
+inline std::pair<int, int> brightRows (const juce::Image& image, juce::Rectangle<int> area, float threshold = 0.3f)
+{
+    const auto clipped = area.getIntersection (image.getBounds());
+    int first = -1, last = -1;
+    for (int y = clipped.getY(); y < clipped.getBottom(); ++y)
+        for (int x = clipped.getX(); x < clipped.getRight(); ++x)
+            if (image.getPixelAt (x, y).getPerceivedBrightness() > threshold)
+            {
+                first = first < 0 ? y : first;
+                last = y;
+            }
+    return { first, last };
 }
 
 // The highest alpha in an area.

@@ -327,16 +327,8 @@ TEST_F (LegibilityTest, StripTextsStayReadableAtTheSmallestSize)
         const auto image = klavortest::snapshot (*editor);
         const auto inkHeight = [&] (juce::Component& c, int trimBottom)
         {
-            const auto area = editor->getLocalArea (&strip, c.getBounds().withTrimmedBottom (trimBottom))
-                                  .getIntersection (image.getBounds());
-            int first = -1, last = -1;
-            for (int y = area.getY(); y < area.getBottom(); ++y)
-                for (int x = area.getX(); x < area.getRight(); ++x)
-                    if (image.getPixelAt (x, y).getPerceivedBrightness() > 0.3f)
-                    {
-                        first = first < 0 ? y : first;
-                        last = y;
-                    }
+            const auto [first, last] = klavortest::brightRows (
+                image, editor->getLocalArea (&strip, c.getBounds().withTrimmedBottom (trimBottom)));
             return first < 0 ? 0 : last - first + 1;
         };
 

@@ -217,18 +217,7 @@ TEST_F (PanelsTest, StripTextsShareOneBaseline)
     const auto image = klavortest::snapshot (s);
 
     // First and last rows with text: brighter than the translucent black.
-    const auto rows = [&image] (juce::Rectangle<int> area)
-    {
-        int first = -1, last = -1;
-        for (int y = area.getY(); y < area.getBottom(); ++y)
-            for (int x = area.getX(); x < area.getRight(); ++x)
-                if (image.getPixelAt (x, y).getPerceivedBrightness() > 0.3f)
-                {
-                    first = first < 0 ? y : first;
-                    last = y;
-                }
-        return std::make_pair (first, last);
-    };
+    const auto rows = [&image] (juce::Rectangle<int> area) { return klavortest::brightRows (image, area); };
 
     const auto labelRows = rows (s.ovLabel_->getBounds());
     ASSERT_GE (labelRows.first, 0);
