@@ -82,6 +82,9 @@ TEST_F (SystemFontsTest, EditorNeverReadsTheSystemsFonts)
             juce::StringArray{ juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
                                "--gtest_filter=SystemFontsTest.EditorNeverReadsTheSystemsFonts" }));
         const auto output = process.readAllProcessOutput();
+        // Reaps the child: JUCE's exit code does not wait for it, and a child
+        // left behind shows to later tests of this process.
+        ASSERT_TRUE (process.waitForProcessToFinish (60000)) << output;
         EXPECT_EQ (process.getExitCode(), 0u) << output;
         EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
         return;

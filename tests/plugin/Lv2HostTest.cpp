@@ -467,10 +467,13 @@ private:
 class Lv2Ui : public Lv2Host
 {
 protected:
-    klavortest::WindowManagerAtoms atoms_;
-
     void SetUp() override
     {
+        // Held for the whole process: a bare server forgets its atoms when its
+        // last client leaves, as it may between two tests once the plug-in's
+        // JUCE has closed its display.
+        static const klavortest::WindowManagerAtoms atoms;
+
         char folder[] = "/tmp/klavor-lv2-ui-XXXXXX";
         ASSERT_NE (mkdtemp (folder), nullptr);
         home_ = folder;
