@@ -126,7 +126,7 @@ protected:
     static void pumpMessages() { ASSERT_TRUE (klavortest::deliverPendingMessages()); }
 
     static std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juce_;
-    // The hosted editor's folders; HOME stays the one whose .lv2 holds the build's bundle.
+    // The hosted editor's folders; HOME stays the build's (the loader finds the LV2 bundle without it).
     klavortest::TemporaryProductFolders folders_;
     PluginHost::Loader loader_;
 };

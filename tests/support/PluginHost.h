@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/TemporaryFolders.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
@@ -30,11 +32,18 @@ public:
     Loader()
     {
         formats_.addFormat (vst3_ = new juce::VST3PluginFormat());
-        formats_.addFormat (lv2_ = new juce::LV2PluginFormat());
 
-        // A second scan leaks inside lilv, so the tests point HOME at a folder
-        // whose .lv2 holds the build's bundle, and the format's first scan of
-        // its default folders finds it.
+        // The LV2 format scans its default folders, ~/.lv2 first, once when it
+        // is made, and a second scan leaks inside lilv. It is made while HOME
+        // is a folder whose .lv2 holds this build's bundle alone, so a copy of
+        // the plug-in installed for the user is never the one loaded. The
+        // folder stays while lilv may load the binary from it.
+        getLv2Bundle().getParentDirectory().createSymbolicLink (lv2Home_.getFolder().getChildFile (".lv2"), true);
+        {
+            const klavortest::ScopedEnvironmentVariable home ("HOME", lv2Home_.getFolder().getFullPathName());
+            formats_.addFormat (lv2_ = new juce::LV2PluginFormat());
+        }
+
         if (describe (Format::lv2).name.isEmpty())
             lv2_->searchPathsForPlugins (juce::FileSearchPath (getLv2Bundle().getParentDirectory().getFullPathName()),
                                          false, false);
@@ -70,6 +79,7 @@ public:
     }
 
 private:
+    klavortest::TemporaryFolder lv2Home_{ "klavor-lv2-home" };
     juce::AudioPluginFormatManager formats_;
     juce::VST3PluginFormat* vst3_ = nullptr;
     juce::LV2PluginFormat* lv2_ = nullptr;
