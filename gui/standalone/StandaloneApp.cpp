@@ -2,7 +2,7 @@
 // product's audio settings in place of JUCE's stock device selector. Built
 // into the Standalone target only, which then leaves out JUCE's own app.
 
-#include "gui/standalone/DeviceSettings.h"
+#include "gui/standalone/StandaloneAudioSettings.h"
 #include "gui/standalone/StandaloneSettings.h"
 
 #include <juce_audio_plugin_client/juce_audio_plugin_client.h>

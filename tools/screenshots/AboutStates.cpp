@@ -6,7 +6,7 @@
 
 #include "gui/about/AboutPage.h"
 #include "gui/controls/LabelledSlider.h"
-#include "gui/standalone/DeviceSettings.h"
+#include "gui/standalone/StandaloneAudioSettings.h"
 #include "tests/gui/standalone/FakeAudioDevice.h"
 
 namespace

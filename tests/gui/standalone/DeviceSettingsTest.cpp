@@ -1,4 +1,7 @@
 #include "gui/standalone/DeviceSettings.h"
+#include "gui/standalone/DeviceControls.h"
+#include "gui/standalone/DeviceSelector.h"
+#include "gui/standalone/StandaloneAudioSettings.h"
 #include "resources/SharedResources.h"
 #include "tests/gui/PanelTestHelpers.h"
 #include "tests/gui/PresetTestTools.h"
