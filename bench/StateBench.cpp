@@ -1,5 +1,5 @@
 #include "gui/PluginEditor.h"
-#include "gui/StandaloneSettings.h"
+#include "gui/standalone/StandaloneSettings.h"
 #include "plugin/PluginProcessor.h"
 #include "tests/support/CraftedStates.h"
 #include "tests/support/Vst3Component.h"

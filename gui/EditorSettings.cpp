@@ -1,7 +1,7 @@
 // The editor's settings file and the first copy of the factory presets.
 
 #include "gui/PluginEditor.h"
-#include "gui/PresetFiles.h"
+#include "gui/presets/PresetFiles.h"
 #include "plugin/PluginProcessor.h"
 
 namespace

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "gui/FilmStripKnob.h"
-#include "gui/FourStateButton.h"
-#include "gui/LookAndFeel.h"
 #include "gui/SettingsPanel.h"
 #include "gui/TopPanel.h"
+#include "gui/controls/FilmStripKnob.h"
+#include "gui/controls/FourStateButton.h"
+#include "gui/controls/LookAndFeel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

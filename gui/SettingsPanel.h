@@ -1,8 +1,8 @@
 #pragma once
 
-#include "gui/LookAndFeel.h"
-#include "gui/Meter.h"
-#include "gui/VectorKnob.h"
+#include "gui/controls/LookAndFeel.h"
+#include "gui/controls/Meter.h"
+#include "gui/controls/VectorKnob.h"
 #include "resources/SharedResources.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "gui/AboutPage.h"
-#include "gui/IconButtons.h"
-#include "gui/LookAndFeel.h"
-#include "gui/PresetList.h"
-#include "gui/PresetMenu.h"
+#include "gui/about/AboutPage.h"
+#include "gui/controls/IconButtons.h"
+#include "gui/controls/LookAndFeel.h"
+#include "gui/presets/PresetList.h"
+#include "gui/presets/PresetMenu.h"
 #include "resources/SharedResources.h"
 
 #include <array>

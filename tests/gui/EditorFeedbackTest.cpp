@@ -3,7 +3,7 @@
 // drag and on hovering.
 
 #include "tests/gui/GuiChecks.h"
-#include "tests/gui/PresetEditorFixture.h"
+#include "tests/gui/presets/PresetEditorFixture.h"
 
 #include <cmath>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "tests/gui/PresetEditorFixture.h"
+#include "tests/gui/presets/PresetEditorFixture.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "gui/PresetFiles.h"
+#include "gui/presets/PresetFiles.h"
 #include "tests/support/GuiTestEnvironment.h"
 
 namespace

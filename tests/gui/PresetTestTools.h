@@ -1,8 +1,8 @@
 #pragma once
 
-#include "gui/Opener.h"
-#include "gui/PresetFiles.h"
-#include "gui/SaveDialog.h"
+#include "gui/presets/Opener.h"
+#include "gui/presets/PresetFiles.h"
+#include "gui/presets/SaveDialog.h"
 #include "tests/support/GuiTestEnvironment.h"
 
 #include <ostream>

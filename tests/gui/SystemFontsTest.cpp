@@ -1,5 +1,5 @@
-#include "gui/Alerts.h"
 #include "gui/PluginEditor.h"
+#include "gui/presets/Alerts.h"
 #include "plugin/PluginProcessor.h"
 #include "tests/gui/GuiChecks.h"
 #include "tests/support/GuiTestEnvironment.h"

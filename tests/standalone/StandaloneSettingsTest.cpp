@@ -1,4 +1,4 @@
-#include "gui/StandaloneSettings.h"
+#include "gui/standalone/StandaloneSettings.h"
 #include "tests/support/SmallStackThread.h"
 
 #include <gtest/gtest.h>

@@ -4,10 +4,10 @@
 
 #include "Screenshots.h"
 
-#include "gui/AboutPage.h"
-#include "gui/DeviceSettings.h"
-#include "gui/LabelledSlider.h"
-#include "tests/gui/FakeAudioDevice.h"
+#include "gui/about/AboutPage.h"
+#include "gui/controls/LabelledSlider.h"
+#include "gui/standalone/StandaloneAudioSettings.h"
+#include "tests/gui/standalone/FakeAudioDevice.h"
 
 namespace
 {

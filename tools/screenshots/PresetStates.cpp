@@ -4,8 +4,8 @@
 // each is drawn over the editor's picture where the screen shows it.
 
 #include "Screenshots.h"
-#include "gui/Alerts.h"
-#include "gui/PresetFiles.h"
+#include "gui/presets/Alerts.h"
+#include "gui/presets/PresetFiles.h"
 #include "tests/support/TemporaryFolders.h"
 #include "tests/support/Waiting.h"
 

@@ -1,0 +1,320 @@
+#include "gui/presets/PresetFiles.h"
+
+#include "plugin/UntrustedXml.h"
+#include "resources/About.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace Varnek
+{
+namespace
+{
+const juce::String settingsRootTag{ "varnekPluginProperty" };
+const juce::String pluginPropertiesTag{ "PluginProperties" };
+const juce::String presetPropertiesTag{ "PresetProperties" };
+
+juce::File makerFolder (const juce::File& root) { return root.getChildFile (makerName); }
+
+// Opened without blocking and checked on the open descriptor: a named pipe
+// or device that replaced the file after any earlier look cannot stall the
+// message thread.
+bool openRegularFile (const juce::File& file, int& descriptor)
+{
+    descriptor = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+
+    if (descriptor < 0)
+        return false;
+
+    struct stat info;
+
+    if (::fstat (descriptor, &info) != 0 || !S_ISREG (info.st_mode))
+    {
+        ::close (descriptor);
+        descriptor = -1;
+        return false;
+    }
+
+    return true;
+}
+
+bool copyMissingFilesBelow (const juce::File& source, const juce::File& target, int depth)
+{
+    // Factory folders are flat or nearly so; the limit only stops a linked loop.
+    constexpr int maxDepth = 16;
+
+    if (depth > maxDepth || !target.createDirectory())
+        return false;
+
+    // Listed so that a folder that cannot be read counts as a failure: JUCE's
+    // listing would give no children, and an empty copy would pass for done.
+    std::error_code error;
+    bool complete = true;
+
+    for (std::filesystem::directory_iterator it (source.getFullPathName().toStdString(), error), end;
+         !error && it != end; it.increment (error))
+    {
+        const juce::File child (juce::String (it->path().string()));
+        const auto destination = target.getChildFile (child.getFileName());
+
+        if (child.isDirectory())
+            complete = copyMissingFilesBelow (child, destination, depth + 1) && complete;
+        else if (!destination.exists() && isRegularFile (child)) // a pipe there would block the copy
+            complete = child.copyFileTo (destination) && complete;
+    }
+
+    return complete && !error;
+}
+} // namespace
+
+Folders Folders::fromSystem()
+{
+    return { getFolderRoot (FolderRoot::userDocuments), getFolderRoot (FolderRoot::commonApplicationData),
+             getFolderRoot (FolderRoot::userApplicationData) };
+}
+
+juce::File Folders::userPresetFolder (bool keepSpaces) const
+{
+    const auto id = keepSpaces ? productId : productId.removeCharacters (" ");
+    return makerFolder (userDocuments).getChildFile ("Presets").getChildFile (id);
+}
+
+juce::File Folders::factoryPresetFolder (const juce::String& versionFolder) const
+{
+    return makerFolder (commonApplicationData)
+        .getChildFile ("Default Presets")
+        .getChildFile (productId)
+        .getChildFile (versionFolder);
+}
+
+juce::File Folders::settingsFile() const
+{
+    return makerFolder (userDocuments).getChildFile ("Settings").getChildFile (productId + ".setting");
+}
+
+juce::File Folders::appSettingsFile() const
+{
+    return userApplicationData.getChildFile (productId).getChildFile (productId + ".settings");
+}
+
+juce::File Folders::userManual() const
+{
+    return makerFolder (commonApplicationData).getChildFile ("User Manuals").getChildFile (productId + " Manual.pdf");
+}
+
+Folders getFolders() { return Folders::fromSystem(); }
+
+//==============================================================================
+const char* const factoryVersionFolder = "Ver.1.0.0";
+const char* const factoryFallbackFolder = "All";
+
+bool copyMissingFiles (const juce::File& source, const juce::File& target)
+{
+    return source.isDirectory() && copyMissingFilesBelow (source, target, 0);
+}
+
+bool installFactoryPresets (const Folders& folders, bool force, bool alreadyCopied)
+{
+    if (alreadyCopied && !force)
+        return true;
+
+    const auto target = folders.userPresetFolder();
+    const auto versioned = folders.factoryPresetFolder (factoryVersionFolder);
+    bool copied = false;
+
+    if (versioned.isDirectory())
+        copied = copyMissingFiles (versioned, target);
+
+    // Any version's presets fill a missing folder, but are not recorded as this
+    // version's: once this version's are installed they are copied too.
+    if (!copied && (force || !target.isDirectory()))
+        copyMissingFiles (folders.factoryPresetFolder (factoryFallbackFolder), target);
+
+    return copied;
+}
+
+//==============================================================================
+bool isRegularFile (const juce::File& file)
+{
+    int descriptor = -1;
+
+    if (!openRegularFile (file, descriptor))
+        return false;
+
+    ::close (descriptor);
+    return true;
+}
+
+bool readRegularFile (const juce::File& file, juce::int64 maxSize, juce::MemoryBlock& data)
+{
+    int descriptor = -1;
+
+    if (!openRegularFile (file, descriptor))
+        return false;
+
+    // Read at most one byte past the cap, in case the file grew since it was opened.
+    data.setSize ((size_t) maxSize + 1);
+    size_t total = 0;
+    bool failed = false;
+
+    while (total < data.getSize())
+    {
+        const auto count = ::read (descriptor, static_cast<char*> (data.getData()) + total, data.getSize() - total);
+
+        if (count < 0 && errno == EINTR)
+            continue;
+
+        failed = count < 0;
+
+        if (count <= 0)
+            break;
+
+        total += (size_t) count;
+    }
+
+    ::close (descriptor);
+    data.setSize (total);
+    return !failed && (juce::int64) total <= maxSize;
+}
+
+FileStamp fileStampOf (const juce::File& file)
+{
+    struct stat info;
+
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return {};
+
+    return { (juce::uint64) info.st_dev, (juce::uint64) info.st_ino, (juce::int64) info.st_size,
+             (juce::int64) info.st_mtim.tv_sec, (juce::int64) info.st_mtim.tv_nsec };
+}
+
+std::unique_ptr<juce::XmlElement> readXmlFile (const juce::File& file)
+{
+    juce::MemoryBlock data;
+
+    if (!readRegularFile (file, maxXmlFileSize, data))
+        return {};
+
+    return parseUntrustedXml (static_cast<const char*> (data.getData()), data.getSize());
+}
+
+//==============================================================================
+bool readSettingsValues (const juce::File& file, EditorSettingsValues& values)
+{
+    const auto xml = readXmlFile (file);
+
+    if (xml == nullptr)
+        return false;
+
+    // The root's tag is not looked at: older files may name it otherwise.
+    if (const auto* plugin = xml->getChildByName (pluginPropertiesTag))
+    {
+        values.defaultWidth = readIntSaturated (plugin->getStringAttribute ("defaultWidth", "650"));
+        values.defaultHeight = readIntSaturated (plugin->getStringAttribute ("defaultHeight", "530"));
+    }
+
+    if (const auto* presets = xml->getChildByName (presetPropertiesTag))
+        values.defaultsCopied = presets->getBoolAttribute ("v100Copied", false);
+
+    return true;
+}
+
+bool updateSettingsFile (const juce::File& file, const EditorSettingsValues& values, int fields)
+{
+    EditorSettingsValues merged;
+    readSettingsValues (file, merged);
+
+    if ((fields & defaultSizeField) != 0)
+    {
+        merged.defaultWidth = values.defaultWidth;
+        merged.defaultHeight = values.defaultHeight;
+    }
+
+    if ((fields & defaultsCopiedField) != 0)
+        merged.defaultsCopied = values.defaultsCopied;
+
+    juce::XmlElement root (settingsRootTag);
+
+    auto* plugin = root.createNewChildElement (pluginPropertiesTag);
+    plugin->setAttribute ("defaultWidth", merged.defaultWidth);
+    plugin->setAttribute ("defaultHeight", merged.defaultHeight);
+
+    auto* presets = root.createNewChildElement (presetPropertiesTag);
+    presets->setAttribute ("v100Copied", merged.defaultsCopied ? "true" : "false");
+
+    return file.getParentDirectory().createDirectory().wasOk() && root.writeTo (file);
+}
+
+//==============================================================================
+juce::File resolvedFolder (const juce::File& folder)
+{
+    std::error_code error;
+    const auto path = std::filesystem::canonical (folder.getFullPathName().toStdString(), error);
+    return error ? folder : juce::File (juce::String (path.string()));
+}
+
+juce::File presetFileToSave (const juce::File& presetFolder, const juce::String& storedPath,
+                             const juce::String& extension)
+{
+    const auto trimmed = storedPath.trim();
+
+    // A Windows path means nothing here; JUCE would take it for one odd file name.
+    const bool windowsPath =
+        trimmed.containsChar ('\\')
+        || (trimmed.length() >= 2 && juce::CharacterFunctions::isLetter (trimmed[0]) && trimmed[1] == ':');
+
+    if (trimmed.isEmpty() || windowsPath)
+        return {};
+
+    const auto file = presetFolder.getChildFile (trimmed);
+
+    if (!file.isAChildOf (presetFolder) || !file.hasFileExtension (extension) || file.isDirectory())
+        return {};
+
+    // The folder the file lands in, links resolved, must still lie in the preset folder.
+    const auto folder = resolvedFolder (presetFolder);
+    const auto parent = resolvedFolder (file.getParentDirectory());
+
+    if (parent != folder && !parent.isAChildOf (folder))
+        return {};
+
+    // Nor may the file itself be a link that leads out.
+    if (file.isSymbolicLink())
+        return {};
+
+    return file;
+}
+} // namespace Varnek
+
+//==============================================================================
+juce::File getPresetFolder (bool keepSpaces) { return Varnek::getFolders().userPresetFolder (keepSpaces); }
+
+juce::File getInitPresetFile (const juce::String& extension, bool keepSpaces)
+{
+    return getPresetFolder (keepSpaces).getChildFile ("Init." + extension);
+}
+
+void createUserPresetFolder()
+{
+    const auto folder = getPresetFolder();
+
+    if (!folder.isDirectory())
+        folder.createDirectory();
+}
+
+void writeAppSettingsIfMissing (const juce::ValueTree& tree, juce::File& file)
+{
+    file = Varnek::getFolders().appSettingsFile();
+
+    if (file.exists())
+        return;
+
+    file.getParentDirectory().createDirectory();
+
+    if (const auto xml = tree.createXml())
+        xml->writeTo (file);
+}
