@@ -388,8 +388,7 @@ void KlavorDroviaAudioProcessorEditor::timerCallback()
 // that is heard.
 void KlavorDroviaAudioProcessorEditor::showActiveChannel()
 {
-    const auto& slot =
-        processor_->programs_[juce::jlimit (0, Processor::numPrograms - 1, processor_->currentProgram_.load())];
+    const auto& slot = processor_->getCurrentSlot();
     const int channel = juce::jlimit (0, Processor::numChannels - 1, slot.activeChannel.load());
     auto& page = *topPanel_->channelPage_;
 

@@ -117,7 +117,7 @@ public:
     // The current program's active channel, 0 (A) or 1 (B).
     static int activeChannelOf (const P& processor)
     {
-        const auto& slot = processor.programs_[processor.currentProgram_.load()];
+        const auto& slot = processor.getCurrentSlot();
         return juce::jlimit (0, 1, slot.activeChannel.load());
     }
 
@@ -222,7 +222,7 @@ public:
         if (channel < 0 || channel > 1)
             return;
 
-        auto& slot = processor_->programs_[processor_->currentProgram_.load()];
+        auto& slot = processor_->getCurrentSlot();
         slot.activeChannel = channel;
 
         processor_->suspendProcessing (true);

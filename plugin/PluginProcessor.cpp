@@ -190,9 +190,8 @@ const juce::String KlavorDroviaAudioProcessor::getProgramName (int index)
     if (index < 0 || index >= numPrograms)
         return {};
 
-    const auto& slot = programs_[index];
     return presetsFolder.getChildFile (productId)
-        .getChildFile (slot.presetPath[slot.activeChannel.load()])
+        .getChildFile (programs_[index].activePresetPath())
         .getFileNameWithoutExtension();
 }
 

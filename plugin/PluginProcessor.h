@@ -122,6 +122,13 @@ public:
     int maxBlockSize_ = 0;
     std::atomic<int> currentProgram_{ 0 };
     ProgramSlot programs_[numPrograms];
+
+    ProgramSlot& getCurrentSlot() { return programs_[juce::jlimit (0, numPrograms - 1, currentProgram_.load())]; }
+    const ProgramSlot& getCurrentSlot() const
+    {
+        return programs_[juce::jlimit (0, numPrograms - 1, currentProgram_.load())];
+    }
+
     juce::OwnedArray<ParameterInfo> parameterInfos_;
 
     juce::AudioParameterBool* onBypassParam_ = nullptr;
@@ -153,8 +160,6 @@ private:
     bool isParameterIndex (int index) const { return index >= 0 && index < getParameterCount(); }
     juce::AudioProcessorParameter* getParameterAt (int index) const;
     int findParameterIndex (const juce::String& id) const;
-    ProgramSlot& getCurrentSlot() { return programs_[currentProgram_.load()]; }
-    const ProgramSlot& getCurrentSlot() const { return programs_[currentProgram_.load()]; }
 
     template <typename ParameterType>
     ParameterType* addPluginParameter (std::unique_ptr<ParameterType> parameter);

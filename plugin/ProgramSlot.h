@@ -15,4 +15,11 @@ struct ProgramSlot
     std::atomic<int> activeChannel{ 0 };
     juce::String presetPath[numChannels];
     std::atomic<float> values[numChannels][numParameters]{};
+
+    // The preset file of the channel that is heard.
+    juce::String& activePresetPath() { return presetPath[juce::jlimit (0, numChannels - 1, activeChannel.load())]; }
+    const juce::String& activePresetPath() const
+    {
+        return presetPath[juce::jlimit (0, numChannels - 1, activeChannel.load())];
+    }
 };

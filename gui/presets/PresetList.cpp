@@ -406,8 +406,7 @@ juce::File Preset<P, E>::listedFile (int index) const
 template <typename P, typename E>
 juce::String& Preset<P, E>::activePresetPath()
 {
-    auto& slot = processor_->programs_[juce::jlimit (0, P::numPrograms - 1, processor_->currentProgram_.load())];
-    return slot.presetPath[juce::jlimit (0, P::numChannels - 1, slot.activeChannel.load())];
+    return processor_->getCurrentSlot().activePresetPath();
 }
 
 template <typename P, typename E>
