@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 // What damaged or crafted projects and settings files cost the host's message
@@ -49,6 +50,53 @@ juce::String innerDots (int bytes)
     return "Sub" + juce::String::repeatedString ("/.", 8) + "/" + juce::String::repeatedString ("a", bytes - 20);
 }
 
+// Chunks of crafted XML inside the root as the binary form holds it, each
+// built in a std::string (JUCE's strings copy themselves on every append):
+// one element with a million distinct attribute names, one attribute of
+// entities, and a quote after a tag name before a thousand levels.
+juce::MemoryBlock stateAround (const std::string& inner)
+{
+    const auto text = "<varnekPatch version=\"1.0\">" + inner + "</varnekPatch>";
+    juce::MemoryBlock chunk;
+    juce::MemoryOutputStream out (chunk, false);
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.size() + 1);
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    return chunk;
+}
+
+// Names of four characters, so that a million of them fit under the cap.
+std::string manyAttributes (int count)
+{
+    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    std::string text ("<a");
+    for (int i = 0; i < count; ++i)
+    {
+        text += ' ';
+        for (int digit = 0, rest = i; digit < 4; ++digit, rest /= 52)
+            text += letters[rest % 52];
+        text += "=\"\"";
+    }
+    return text + "/>";
+}
+
+std::string manyEntities (int count)
+{
+    std::string text ("<a v=\"");
+    for (int i = 0; i < count; ++i)
+        text += "&lt;";
+    return text + "\"/>";
+}
+
+std::string quotedLevels (int depth)
+{
+    std::string text ("<a'>");
+    for (int i = 0; i < depth; ++i)
+        text += "<b>";
+    return text + "'>";
+}
+
 void run (benchmark::State& state, const std::function<void()>& call)
 {
     for (auto _ : state)
@@ -72,6 +120,9 @@ void registerVst3Cases()
 
     const std::pair<const char*, Bytes> cases[] = {
         { "own", saved },
+        { "attributes_1M_names_8MB", bytesOf (stateAround (manyAttributes (1000000))) },
+        { "entities_1.6M_in_a_value", bytesOf (stateAround (manyEntities (1600000))) },
+        { "quote_then_1000_levels", bytesOf (stateAround (quotedLevels (1000))) },
         { "tail_0x7fffffff", withTail (own, 0x7fffffff) },
         { "tail_1000_alone", withTail ({}, 1000) },
         { "section_2e31_children", withSection (own, manyChildren) },
@@ -102,6 +153,8 @@ void registerProcessorCases()
         { "every_path_4096B_kept", stateWithPath (leadingUps (4096), true) },
         { "padded_to_8MB", padded ((size_t) KlavorDroviaAudioProcessor::maxStateChunkBytes) },
         { "chunk_99MB", padded (99u * 1024 * 1024) },
+        { "attributes_1M_names_8MB", stateAround (manyAttributes (1000000)) },
+        { "entities_1.6M_in_a_value", stateAround (manyEntities (1600000)) },
     };
 
     for (const auto& [name, chunk] : cases)

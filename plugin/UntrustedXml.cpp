@@ -1,10 +1,12 @@
 #include "plugin/UntrustedXml.h"
 
-#include <algorithm>
+#include <expat.h>
+
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <string_view>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -21,108 +23,191 @@ std::uint32_t readLittleEndian32 (const void* data)
            | ((std::uint32_t) bytes[3] << 24);
 }
 
-// The next '<' at or after from; numBytes when there is none.
-std::size_t nextMarkup (const char* text, std::size_t numBytes, std::size_t from)
+// Builds JUCE's element tree from expat's events. The tree is linked only
+// when an element ends, child by child from the last (JUCE appends a child by
+// walking its siblings), and everything made so far is freed when the text is
+// refused. The handlers are called from C: nothing may be thrown through them.
+class TreeBuilder
 {
-    return std::min (std::string_view (text, numBytes).find ('<', from), numBytes);
-}
-
-bool startsWithAt (const char* text, std::size_t numBytes, std::size_t at, const char* prefix)
-{
-    const auto length = std::strlen (prefix);
-    return at + length <= numBytes && std::memcmp (text + at, prefix, length) == 0;
-}
-
-// In one pass over the markup: a DOCTYPE (its entities expand recursively),
-// more than maxXmlMarkup tags, or a processing instruction after the first
-// markup (JUCE's parser loops for ever on one inside an element that text
-// follows; only the XML declaration, before any element, is let through).
-bool hasRefusedMarkup (const char* text, std::size_t numBytes)
-{
-    int count = 0;
-
-    for (auto i = nextMarkup (text, numBytes, 0); i < numBytes; i = nextMarkup (text, numBytes, i + 1))
+public:
+    std::unique_ptr<juce::XmlElement> parse (const char* text, std::size_t numBytes)
     {
-        if (++count > maxXmlMarkup)
-            return true;
+        const std::unique_ptr<XML_ParserStruct, decltype (&XML_ParserFree)> parser (XML_ParserCreate ("UTF-8"),
+                                                                                    &XML_ParserFree);
+        if (parser == nullptr)
+            return {};
 
-        if ((count > 1 && startsWithAt (text, numBytes, i, "<?")) || startsWithAt (text, numBytes, i, "<!DOCTYPE"))
-            return true;
+        parser_ = parser.get();
+        XML_SetUserData (parser_, this);
+        XML_SetElementHandler (parser_, &TreeBuilder::startElement, &TreeBuilder::endElement);
+        XML_SetCharacterDataHandler (parser_, &TreeBuilder::characterData);
+        // No document type: refused before its entities are declared.
+        XML_SetStartDoctypeDeclHandler (parser_, &TreeBuilder::startDoctype);
+
+        const bool parsed = XML_Parse (parser_, text, (int) numBytes, XML_TRUE) == XML_STATUS_OK;
+
+        if (!parsed || refused_)
+            return {};
+
+        return std::move (root_);
     }
 
-    return false;
-}
+private:
+    struct OpenElement
+    {
+        std::unique_ptr<juce::XmlElement> element;
+        std::vector<std::unique_ptr<juce::XmlElement>> children;
+    };
 
-// The position just past the first terminator at or after from; the end of the text when there is none.
-std::size_t skipPast (const char* text, std::size_t numBytes, std::size_t from, const char* terminator)
-{
-    const auto found = std::string_view (text, numBytes).find (terminator, from);
-    return found == std::string_view::npos ? numBytes : found + std::strlen (terminator);
-}
+    static TreeBuilder& of (void* userData) { return *static_cast<TreeBuilder*> (userData); }
+
+    static void XMLCALL startElement (void* userData, const XML_Char* name, const XML_Char** attributes)
+    {
+        auto& builder = of (userData);
+
+        try
+        {
+            builder.start (name, attributes);
+        }
+        catch (...)
+        {
+            builder.refuse();
+        }
+    }
+
+    static void XMLCALL endElement (void* userData, const XML_Char*)
+    {
+        auto& builder = of (userData);
+
+        try
+        {
+            builder.end();
+        }
+        catch (...)
+        {
+            builder.refuse();
+        }
+    }
+
+    static void XMLCALL characterData (void* userData, const XML_Char* text, int length)
+    {
+        auto& builder = of (userData);
+
+        try
+        {
+            if (!builder.refused_ && builder.countText ((std::size_t) length))
+                builder.text_.append (text, (std::size_t) length);
+        }
+        catch (...)
+        {
+            builder.refuse();
+        }
+    }
+
+    static void XMLCALL startDoctype (void* userData, const XML_Char*, const XML_Char*, const XML_Char*, int)
+    {
+        of (userData).refuse();
+    }
+
+    void refuse()
+    {
+        if (!refused_)
+            XML_StopParser (parser_, XML_FALSE);
+
+        refused_ = true;
+    }
+
+    bool countNode()
+    {
+        if (++nodes_ > maxXmlNodes)
+            refuse();
+
+        return !refused_;
+    }
+
+    bool countText (std::size_t bytes)
+    {
+        textBytes_ += bytes;
+
+        if (textBytes_ > maxXmlTextBytes)
+            refuse();
+
+        return !refused_;
+    }
+
+    void start (const XML_Char* name, const XML_Char** attributes)
+    {
+        if (refused_)
+            return;
+
+        addPendingText();
+
+        if ((int) open_.size() >= maxXmlDepth || !countNode())
+            return refuse();
+
+        // Every name expat accepts is one JUCE accepts too.
+        auto element = std::make_unique<juce::XmlElement> (juce::String::fromUTF8 (name));
+        int count = 0;
+
+        // Names and values alternate; expat has already refused duplicates.
+        for (auto** attribute = attributes; *attribute != nullptr; attribute += 2)
+        {
+            if (++count > maxXmlAttributesPerElement || ++attributes_ > maxXmlAttributes
+                || !countText (std::strlen (attribute[1])))
+                return refuse();
+
+            element->setAttribute (juce::Identifier (juce::String::fromUTF8 (attribute[0])),
+                                   juce::String::fromUTF8 (attribute[1]));
+        }
+
+        open_.push_back ({ std::move (element), {} });
+    }
+
+    void end()
+    {
+        if (refused_ || open_.empty())
+            return;
+
+        addPendingText();
+        auto closed = std::move (open_.back());
+        open_.pop_back();
+
+        for (auto child = closed.children.rbegin(); child != closed.children.rend(); ++child)
+            closed.element->prependChildElement (child->release());
+
+        if (open_.empty())
+            root_ = std::move (closed.element);
+        else
+            open_.back().children.push_back (std::move (closed.element));
+    }
+
+    // The text since the last tag, as a text element of the open element,
+    // unless it is white space alone. Text outside the document element is
+    // only ever white space (expat refuses anything else there).
+    void addPendingText()
+    {
+        if (text_.empty())
+            return;
+
+        auto text = juce::String::fromUTF8 (text_.data(), (int) text_.size());
+        text_.clear();
+
+        if (open_.empty() || !text.containsNonWhitespaceChars() || !countNode())
+            return;
+
+        open_.back().children.emplace_back (juce::XmlElement::createTextElement (text));
+    }
+
+    XML_Parser parser_ = nullptr;
+    std::vector<OpenElement> open_;
+    std::string text_;
+    std::unique_ptr<juce::XmlElement> root_;
+    int nodes_ = 0;
+    int attributes_ = 0;
+    std::size_t textBytes_ = 0;
+    bool refused_ = false;
+};
 } // namespace
-
-int measureXmlDepth (const char* text, std::size_t numBytes, int stopAbove)
-{
-    int depth = 0;
-    int deepest = 0;
-
-    for (auto i = nextMarkup (text, numBytes, 0); i < numBytes; i = nextMarkup (text, numBytes, i))
-    {
-        if (startsWithAt (text, numBytes, i, "<!--"))
-        {
-            i = skipPast (text, numBytes, i + 4, "-->");
-            continue;
-        }
-
-        if (startsWithAt (text, numBytes, i, "<![CDATA["))
-        {
-            i = skipPast (text, numBytes, i + 9, "]]>");
-            continue;
-        }
-
-        if (startsWithAt (text, numBytes, i, "<?") || startsWithAt (text, numBytes, i, "<!"))
-        {
-            i = skipPast (text, numBytes, i + 2, ">");
-            continue;
-        }
-
-        if (startsWithAt (text, numBytes, i, "</"))
-        {
-            depth = std::max (0, depth - 1);
-            i = skipPast (text, numBytes, i + 2, ">");
-            continue;
-        }
-
-        // Anything else after '<' counts as a start tag, even where JUCE's parser
-        // would give up on it: counting too deep only refuses odd text.
-        deepest = std::max (deepest, ++depth);
-
-        if (deepest > stopAbove)
-            return deepest;
-
-        // The rest of the tag, with quoted values skipped whole; "/>" closes it at once.
-        for (++i; i < numBytes; ++i)
-        {
-            const char c = text[i];
-
-            if (c == '"' || c == '\'')
-            {
-                const auto* close = static_cast<const char*> (std::memchr (text + i + 1, c, numBytes - i - 1));
-                i = close != nullptr ? (std::size_t) (close - text) : numBytes - 1;
-            }
-            else if (c == '>')
-            {
-                if (text[i - 1] == '/')
-                    --depth;
-
-                ++i;
-                break;
-            }
-        }
-    }
-
-    return deepest;
-}
 
 std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* utf8, std::size_t numBytes)
 {
@@ -136,11 +221,7 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* utf8, std::size
     if (numBytes == 0 || numBytes > (std::size_t) std::numeric_limits<int>::max())
         return {};
 
-    if (!juce::CharPointer_UTF8::isValidString (utf8, (int) numBytes) || hasRefusedMarkup (utf8, numBytes)
-        || measureXmlDepth (utf8, numBytes, maxXmlDepth) > maxXmlDepth)
-        return {};
-
-    return juce::parseXML (juce::String::fromUTF8 (utf8, (int) numBytes));
+    return TreeBuilder().parse (utf8, numBytes);
 }
 
 std::unique_ptr<juce::XmlElement> parseUntrustedXmlFromBinary (const void* data, int sizeInBytes)

@@ -18,7 +18,7 @@ export DEBIAN_FRONTEND=noninteractive
     libfreetype-dev libfontconfig1-dev libgtk-3-dev \
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev libxext-dev libxtst-dev \
     libflac-dev libvorbis-dev libogg-dev \
-    libeigen3-dev libpng-dev \
+    libeigen3-dev libpng-dev libexpat1-dev \
     xvfb xauth lilv-utils liblilv-dev lv2-dev sordi \
     nodejs \
     >/dev/null

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <climits>
 #include <limits>
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -34,44 +34,153 @@ juce::String nested (int depth, bool closed = true)
     return juce::String::repeatedString ("<a>", depth) + (closed ? juce::String::repeatedString ("</a>", depth) : "");
 }
 
-int depthOf (const juce::String& text) { return measureXmlDepth (text.toRawUTF8(), text.getNumBytesAsUTF8(), 1 << 30); }
+// Built in a std::string: JUCE's strings copy themselves on every append.
+juce::String withAttributes (int count)
+{
+    std::string text ("<r");
+    for (int i = 0; i < count; ++i)
+        text += " n" + std::to_string (i) + "=\"v\"";
+    return juce::String::fromUTF8 (text.data(), (int) text.size()) + "/>";
+}
 
+// What the project's own files look like: every form of the state, a preset
+// and a settings file holding XML as a value, as JUCE writes them.
+juce::StringArray productTexts()
+{
+    KlavorDroviaAudioProcessor processor;
+    processor.gainParam_->setValueNotifyingHost (0.3f);
+    processor.programs_[2].presetPath[1] = "Sub/Lead <\"&'> \xc3\xa9\t\n.vdrnp";
+
+    juce::XmlElement settings ("PROPERTIES");
+    auto* audioSetup = settings.createNewChildElement ("VALUE");
+    audioSetup->setAttribute ("name", "audioSetup");
+    auto* device = audioSetup->createNewChildElement ("DEVICESETUP");
+    device->setAttribute ("deviceType", "ALSA");
+    device->setAttribute ("audioDeviceRate", 48000.0);
+    auto* filterState = settings.createNewChildElement ("VALUE");
+    filterState->setAttribute ("name", "filterState");
+    filterState->setAttribute ("val", "12.ABCDEFGHIJKLMNOP");
+
+    return { processor.createStateXml (false).toString(), processor.createStateXml (true).toString(),
+             processor.createCurrentProgramXml().toString(),
+             processor.createStateXml (false).toString (juce::XmlElement::TextFormat().singleLine()),
+             settings.toString() };
+}
 } // namespace
 
-TEST (UntrustedXml, AcceptsOrdinaryXml)
+// JUCE's own parser stays the reference for what the product writes: the
+// tree is the same, attributes in the same order (the readers find them by
+// position).
+TEST (UntrustedXml, ReadsWhatTheProductWritesAsJuceReadsIt)
 {
-    const auto xml = parseText ("<?xml version=\"1.0\"?><!-- c --><varnekPatch a=\"x &amp; y\"><b/>t</varnekPatch>");
-    ASSERT_NE (xml, nullptr);
-    EXPECT_EQ (xml->getTagName(), "varnekPatch");
-    EXPECT_EQ (xml->getStringAttribute ("a"), "x & y");
+    juce::ScopedJuceInitialiser_GUI juce;
 
-    // As much markup as the limit allows.
-    EXPECT_NE (parseText ("<r>" + juce::String::repeatedString ("<a/>", maxXmlMarkup - 2) + "</r>"), nullptr);
+    for (const auto& text : productTexts())
+    {
+        SCOPED_TRACE (text.substring (0, 60));
+        const auto expected = juce::parseXML (text);
+        const auto parsed = parseText (text);
+        ASSERT_NE (expected, nullptr);
+        ASSERT_NE (parsed, nullptr);
+        EXPECT_TRUE (parsed->isEquivalentTo (expected.get(), false));
+        EXPECT_EQ (parsed->toString(), expected->toString());
+    }
+}
+
+TEST (UntrustedXml, TextAndMarkupAsJuceReadsThem)
+{
+    struct Case
+    {
+        const char* text;
+        const char* expected; // as JUCE writes the tree back on one line, without a header
+    };
+
+    const Case cases[] = {
+        { "<?xml version=\"1.0\"?><!-- c --><r a=\"x &amp; y\"><b/>t</r>", "<r a=\"x &amp; y\"><b/>t</r>" },
+        // White space alone is no text; other text keeps its spaces.
+        { "<r>\n  <b/>\n  <c> x </c>\n</r>", "<r><b/><c> x </c></r>" },
+        // Entities, character references, CDATA and comments make one run of text.
+        { "<r>&lt;a&gt;&#233;<![CDATA[<b>&amp;]]><!-- z -->c</r>", "<r>&lt;a&gt;&#233;&lt;b&gt;&amp;amp;c</r>" },
+        // Processing instructions are skipped wherever they are, also before text.
+        { "<?xml version=\"1.0\"?><t><?x?>0<?y z?></t><?w?>", "<t>0</t>" },
+        { "<r b='2' a=\"1\"/>", "<r b=\"2\" a=\"1\"/>" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        const auto parsed = parseText (c.text);
+        ASSERT_NE (parsed, nullptr);
+        EXPECT_EQ (parsed->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()),
+                   juce::String (c.expected));
+    }
 
     // Parsing stops at a zero byte, as JUCE's strings do.
     const char withZero[] = "<root/>\0<garbage";
     EXPECT_NE (parseUntrustedXml (withZero, sizeof (withZero)), nullptr);
 }
 
-TEST (UntrustedXml, NestingDepthIsLimitedOnASmallStack)
+// Every case is read on a thread with a small stack, as some hosts restore on:
+// nothing recurses per level any more, and nothing quoted fools the reader.
+TEST (UntrustedXml, RefusesWhatALimitOrWellFormednessForbids)
 {
+    const auto deepQuoted = [] (const char* opening)
+    { return juce::String (opening) + juce::String::repeatedString ("<b>", 1000) + "'></varnekPatch>"; };
+
+    // Raw bytes: some cases are not valid UTF-8 on purpose.
     struct Case
     {
+        Case (const char* n, const juce::String& t, bool p)
+            : name (n)
+            , text (t.toStdString())
+            , parsed (p)
+        {
+        }
+        Case (const char* n, const char* t, bool p)
+            : name (n)
+            , text (t)
+            , parsed (p)
+        {
+        }
+
         const char* name;
-        juce::String text;
-        int depth;
+        std::string text;
         bool parsed;
     };
 
-    // Opening tags without their ends still take the parser one level deeper each.
     const Case cases[] = {
-        { "closed at the limit", nested (maxXmlDepth), maxXmlDepth, true },
-        { "closed past the limit", nested (maxXmlDepth + 1), maxXmlDepth + 1, false },
-        { "1,000 closed", nested (1000), 1000, false },
-        { "open at the limit", nested (maxXmlDepth, false), maxXmlDepth, false },
-        { "open past the limit", nested (maxXmlDepth + 1, false), maxXmlDepth + 1, false },
-        { "4,090 open", nested (4090, false), 4090, false },
-        { "open inside a closed root", "<r>" + nested (maxXmlDepth, false) + "</r>", maxXmlDepth + 1, false },
+        { "nesting at the limit", nested (maxXmlDepth), true },
+        { "nesting one past the limit", nested (maxXmlDepth + 1), false },
+        { "100,000 levels", nested (100000), false },
+        { "4,090 open levels", nested (4090, false), false },
+        { "open at the limit", nested (maxXmlDepth, false), false },
+        // A quote after a tag name once hid every later level from a depth count.
+        { "quote after a tag name", deepQuoted ("<varnekPatch version=\"1.0\"><a'>"), false },
+        { "double quote after a tag name", deepQuoted ("<varnekPatch version=\"1.0\"><a\">"), false },
+        { "quote after an attribute", deepQuoted ("<varnekPatch version=\"1.0\"><a x=\"1\"'>"), false },
+        { "escaped levels in a value", "<r a='" + juce::String::repeatedString ("&lt;a&gt;", 5000) + "'/>", true },
+        { "nodes at the limit", "<r>" + juce::String::repeatedString ("<a/>", maxXmlNodes - 1) + "</r>", true },
+        { "nodes past the limit", "<r>" + juce::String::repeatedString ("<a/>", maxXmlNodes) + "</r>", false },
+        { "text runs count as nodes", "<r>" + juce::String::repeatedString ("<a/>t", maxXmlNodes / 2) + "</r>", false },
+        { "attributes on one element at the limit", withAttributes (maxXmlAttributesPerElement), true },
+        { "attributes on one element past the limit", withAttributes (maxXmlAttributesPerElement + 1), false },
+        { "one million attribute names", withAttributes (1000000), false },
+        { "attributes in all past the limit",
+          "<r>" + juce::String::repeatedString (withAttributes (maxXmlAttributesPerElement), 129) + "</r>", false },
+        { "self-referencing entity", "<!DOCTYPE r [<!ENTITY a \"&a;\">]><r>&a;</r>", false },
+        { "expanding entities", "<!DOCTYPE r [<!ENTITY a \"aaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]><r>&b;</r>", false },
+        { "plain doctype", "<!DOCTYPE r><r/>", false },
+        { "external entity", "<!DOCTYPE r SYSTEM \"/etc/passwd\"><r/>", false },
+        { "undeclared entity", "<r>&nbsp;</r>", false },
+        { "second root", "<r/><s/>", false },
+        { "text after the root", "<r/>x", false },
+        { "unquoted attribute", "<r a=1/>", false },
+        { "mismatched end", "<r></s>", false },
+        { "invalid UTF-8", "<r a=\"\xc3\x28\"/>", false },
+        { "truncated UTF-8", "<r/>\xe2\x82", false },
+        { "declared as another encoding", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r a=\"\xe9\"/>", false },
+        { "empty", "", false },
+        { "white space only", " \n", false },
     };
 
     SmallStackThread smallStack;
@@ -79,76 +188,54 @@ TEST (UntrustedXml, NestingDepthIsLimitedOnASmallStack)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        EXPECT_EQ (depthOf (c.text), c.depth);
-
         bool parsed = false;
-        smallStack.run ([&] { parsed = parseText (c.text) != nullptr; });
+        smallStack.run ([&] { parsed = parseUntrustedXml (c.text.data(), c.text.size()) != nullptr; });
         EXPECT_EQ (parsed, c.parsed);
     }
-}
 
-TEST (UntrustedXml, DepthCountsElementsOnly)
-{
-    struct Case
-    {
-        const char* text;
-        int depth;
-    };
-
-    const Case cases[] = {
-        { "<a/><b x='1'/><c></c>", 1 },
-        { "<a><b/><b y=\"2\" /></a>", 2 },
-        // Markup inside comments, CDATA and quoted values is text.
-        { "<a x=\"<b><c>\" y='<d>'><!-- <e><f> --><![CDATA[<g><h>]]></a>", 1 },
-        // A terminator's first character alone does not end them.
-        { "<a><!-- x-y -> z --><b><![CDATA[ ] ]> ]]><c/></b></a>", 3 },
-        { "<?xml version=\"1.0\"?><a><b><c/></b></a>", 3 },
-        { "</a></a><a><b>", 2 },
-        { "< a><b/ >", 2 },
-        { "text only", 0 },
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.text);
-        EXPECT_EQ (depthOf (c.text), c.depth);
-    }
-
-    // Counting stops just past the given depth.
-    EXPECT_EQ (measureXmlDepth (nested (100).toRawUTF8(), 700, 5), 6);
-}
-
-TEST (UntrustedXml, RefusesWhatCouldExhaustTheParser)
-{
-    struct Case
-    {
-        const char* name;
-        juce::String text;
-    };
-
-    const Case cases[] = {
-        { "deep nesting", nested (100000) },
-        { "just over the markup limit", "<r>" + juce::String::repeatedString ("<a/>", maxXmlMarkup) + "</r>" },
-        { "self-referencing entity", "<!DOCTYPE r [<!ENTITY a \"&a;\">]><r>&a;</r>" },
-        { "doctype later on", "<r><!DOCTYPE x></r>" },
-        { "plain doctype", "<!DOCTYPE r><r/>" },
-        // JUCE's parser never returns from this one.
-        { "processing instruction before text", "<t><?x?>0</t>" },
-        { "second declaration", "<?xml version=\"1.0\"?><r><?xml version=\"1.0\"?></r>" },
-        { "empty", "" },
-    };
-
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        EXPECT_EQ (parseText (c.text), nullptr);
-    }
-
-    const char invalidUtf8[] = "<r a=\"\xc3\x28\"/>";
-    EXPECT_EQ (parseUntrustedXml (invalidUtf8, sizeof (invalidUtf8) - 1), nullptr);
-    const char truncatedUtf8[] = "<r/>\xe2\x82";
-    EXPECT_EQ (parseUntrustedXml (truncatedUtf8, sizeof (truncatedUtf8) - 1), nullptr);
     EXPECT_EQ (parseUntrustedXml (nullptr, 10), nullptr);
+}
+
+// The tree takes expat's names as they are: JUCE would assert on a name it
+// calls invalid. Every character as the first and as a later one of an
+// element's and an attribute's name, but those of planes 1 to 14, all of which
+// JUCE accepts in names.
+TEST (UntrustedXml, EveryNameReadIsOneJuceAccepts)
+{
+    int accepted = 0;
+
+    for (juce::juce_wchar c = 1; c < 0x110000; c = c == 0xffff ? 0xf0000 : c + 1)
+    {
+        if (c >= 0xd800 && c < 0xe000)
+            continue;
+
+        const juce::String character (juce::String::charToString (c));
+
+        for (const auto& text : { "<" + character + "/>", "<a" + character + "/>", "<a " + character + "=\"\"/>" })
+        {
+            const auto xml = parseText (text);
+
+            if (xml == nullptr)
+                continue;
+
+            ++accepted;
+            const auto name = xml->getNumAttributes() > 0 ? xml->getAttributeName (0) : xml->getTagName();
+            ASSERT_TRUE (juce::XmlElement::isValidXmlName (name)) << "U+" << juce::String::toHexString ((int) c);
+        }
+    }
+
+    // Letters of many scripts among them.
+    EXPECT_GT (accepted, 100000);
+}
+
+TEST (UntrustedXml, TextBytesAreLimited)
+{
+    // Each character reference is one byte of text once decoded.
+    const auto atLimit = "<r a=\"" + std::string (maxXmlTextBytes - 4, 'x') + "\">abcd</r>";
+    EXPECT_NE (parseUntrustedXml (atLimit.data(), atLimit.size()), nullptr);
+
+    const auto pastLimit = "<r a=\"" + std::string (maxXmlTextBytes - 4, 'x') + "\">ab&#99;de</r>";
+    EXPECT_EQ (parseUntrustedXml (pastLimit.data(), pastLimit.size()), nullptr);
 }
 
 TEST (UntrustedXml, BinaryFraming)
@@ -170,6 +257,11 @@ TEST (UntrustedXml, BinaryFraming)
     auto negativeLength = good;
     static_cast<juce::uint32*> (negativeLength.getData())[1] = 0x80000000u;
     EXPECT_EQ (parseUntrustedXmlFromBinary (negativeLength.getData(), (int) negativeLength.getSize()), nullptr);
+
+    // The declared length ends the text: what follows is not read.
+    const auto cut = binaryChunk ("<varnekPatch/><varnekPatch/>");
+    static_cast<juce::uint32*> (const_cast<void*> (cut.getData()))[1] = 14;
+    EXPECT_NE (parseUntrustedXmlFromBinary (cut.getData(), (int) cut.getSize()), nullptr);
 }
 
 TEST (UntrustedXml, HostileChunkLeavesTheProcessorAlone)
@@ -180,9 +272,15 @@ TEST (UntrustedXml, HostileChunkLeavesTheProcessorAlone)
     const auto before = processor.createStateXml (false).toString();
     SmallStackThread smallStack;
 
-    for (const auto& hostile : { nested (200000), nested (4090, false) })
+    const juce::String hostile[] = {
+        nested (200000),
+        nested (4090, false),
+        "<a'>" + juce::String::repeatedString ("<b>", 1000) + "'>",
+    };
+
+    for (const auto& text : hostile)
     {
-        const auto chunk = binaryChunk ("<varnekPatch>" + hostile + "</varnekPatch>");
+        const auto chunk = binaryChunk ("<varnekPatch version=\"1.0\">" + text + "</varnekPatch>");
         bool read = true;
         smallStack.run ([&] { read = processor.readStateChunk (chunk.getData(), (int) chunk.getSize(), false); });
 
@@ -190,13 +288,9 @@ TEST (UntrustedXml, HostileChunkLeavesTheProcessorAlone)
         EXPECT_EQ (processor.createStateXml (false).toString(), before);
     }
 
-    // The product's own state is far below the limits, and restores on a small stack.
+    // The product's own state restores on a small stack.
     juce::MemoryBlock own;
     processor.getStateInformation (own);
-    // Counted in the raw bytes: the chunk's binary header is not text.
-    const auto* ownBytes = static_cast<const char*> (own.getData());
-    EXPECT_LT (std::count (ownBytes, ownBytes + own.getSize(), '<'), maxXmlMarkup / 4);
-    EXPECT_LT (depthOf (processor.createStateXml (false).toString()), maxXmlDepth / 4);
 
     KlavorDroviaAudioProcessor restored;
     bool read = false;
