@@ -103,7 +103,7 @@ run_fuzzer() {
     mkdir -p "$dir/corpus/$target" "$dir/artifacts"
     ASAN_OPTIONS="$ASAN_OPTIONS:malloc_context_size=2:max_malloc_fill_size=0:quarantine_size_mb=16" \
         "$dir/fuzz/${target}_fuzzer" -max_total_time="${KLAVOR_FUZZ_SECONDS:-60}" -timeout=10 -max_len=65536 \
-        -print_final_stats=1 -artifact_prefix="$dir/artifacts/$target-" "$dir/corpus/$target" \
+        -dict=fuzz/xml.dict -print_final_stats=1 -artifact_prefix="$dir/artifacts/$target-" "$dir/corpus/$target" \
         "fuzz/corpus/${target%_state}" >"$dir/$target-fuzz.log" 2>&1
 }
 
