@@ -277,6 +277,9 @@ private:
     }
 
     Body body_;
+    // The processor's modules broadcast messages, which need JUCE's message
+    // manager from their making to their end.
+    juce::ScopedJuceInitialiser_GUI juce_;
     KlavorDroviaAudioProcessor processor_;
     std::uint64_t fresh_ = 0;
     juce::String freshPath_;

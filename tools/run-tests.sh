@@ -93,9 +93,8 @@ run_sanitized() {
 # A crash's input is saved, to be run again under the default options for the
 # full report. As many targets run side by side as there are jobs (one a core),
 # each for its full time, so on a two-core machine the stage takes two rounds.
-# Their logs are printed when all have ended, without JUCE's assertion
-# messages (its parser builds elements from names its own check calls
-# invalid, thousands of times a run).
+# They mutate with an XML dictionary (fuzz/xml.dict). Their logs are printed
+# when all have ended; a JUCE assertion in one fails the stage, as a crash does.
 fuzz_targets=(state preset vst3_state)
 
 run_fuzzer() {
@@ -124,8 +123,11 @@ run_fuzz() {
     done
     for target in "${fuzz_targets[@]}"; do
         echo "== fuzz: $target"
-        grep -v '^JUCE Assertion failure' "$dir/$target-fuzz.log" || true
-        echo "($(grep -c '^JUCE Assertion failure' "$dir/$target-fuzz.log" || true) JUCE assertion messages left out)"
+        cat "$dir/$target-fuzz.log"
+        if grep -q '^JUCE Assertion failure' "$dir/$target-fuzz.log"; then
+            echo "fuzz: $target hit a JUCE assertion (above)" >&2
+            failed=1
+        fi
     done
     return "$failed"
 }
