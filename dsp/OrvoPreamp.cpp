@@ -206,7 +206,8 @@ void OrvoPreamp::storeParameter (int index, float value)
     switch (index)
     {
         case onBypass:
-            setOnRequested (value > 0.5f);
+            // On from 0.5, as the plug-in's bool parameter and its state read it.
+            setOnRequested (value >= 0.5f);
             break;
         case inputVolume:
             setInputGain (2.0f * value);

@@ -105,6 +105,9 @@ public:
     int getAudibleChain() const { return publishedAudibleChain_.load (std::memory_order_relaxed); }
     bool isCrossfading() const { return publishedChains_.load (std::memory_order_relaxed) == bothChains; }
     bool isReady() const { return ready_.load (std::memory_order_acquire); }
+    // The switches as last set: what the chain plays once a change has run.
+    bool isOnRequested() const { return onRequested_.load (std::memory_order_acquire); }
+    int getBoostIndex() const { return boostIndex_.load (std::memory_order_relaxed); }
     // True while another thread prepares or warms up a chain.
     bool isPreparing() const { return chainsBusy_.load (std::memory_order_acquire) != 0; }
 

@@ -5,12 +5,23 @@
 // length stored before that marker without a bounds check, then reads the
 // section as a ValueTree whose counts it trusts: one flipped bit in a saved
 // project read outside the chunk, or made it allocate or loop for ever.
+//
+// The edit controller goes out behind a wrapper too, for program changes.
+// A host changes the program by setting the controller's program parameter;
+// JUCE's controller then sets the processor's program, whose parameters tell
+// JUCE's wrapper their new values. On Linux the wrapper hands these to the
+// controller and the host at once only on JUCE's message thread, which until
+// an editor attaches the host's run loop is a thread of JUCE's own; otherwise
+// they reach the controller with a later processed block, and the host, which
+// reads its parameters from the controller only when told to, kept the
+// previous program's values.
 
 #include "plugin/PluginProcessor.h"
 
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
 #include <pluginterfaces/vst/ivstmessage.h>
 #include <pluginterfaces/vst/ivstunits.h>
 #include <public.sdk/source/common/memorystream.h>
@@ -18,6 +29,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 extern "C" Steinberg::IPluginFactory* PLUGIN_API klavor_juce_GetPluginFactory();
@@ -324,7 +336,139 @@ private:
     std::atomic<uint32> references_{ 1 };
 };
 
-// JUCE's factory, with each component it makes behind a CheckedComponent.
+// JUCE's edit controller behind the interface a host calls to change
+// programs. Every call goes through unchanged; after a change of the program
+// parameter the controller takes every value from the processor and tells the
+// host to read them again, on the host's thread, before the call returns. Any
+// other interface is JUCE's own.
+class ProgramSyncController : public Vst::IEditController
+{
+public:
+    explicit ProgramSyncController (Vst::IEditController* controller)
+        : controller_ (controller)
+    {
+    }
+
+    virtual ~ProgramSyncController() = default;
+
+    // ---- FUnknown
+    tresult PLUGIN_API queryInterface (const TUID interfaceId, void** obj) override
+    {
+        if (FUnknownPrivate::iidEqual (interfaceId, FUnknown::iid)
+            || FUnknownPrivate::iidEqual (interfaceId, IPluginBase::iid)
+            || FUnknownPrivate::iidEqual (interfaceId, Vst::IEditController::iid))
+        {
+            addRef();
+            *obj = static_cast<Vst::IEditController*> (this);
+            return kResultOk;
+        }
+
+        return controller_->queryInterface (interfaceId, obj);
+    }
+
+    uint32 PLUGIN_API addRef() override { return ++references_; }
+
+    uint32 PLUGIN_API release() override
+    {
+        const auto left = --references_;
+
+        if (left == 0)
+            delete this;
+
+        return left;
+    }
+
+    // ---- IPluginBase
+    tresult PLUGIN_API initialize (FUnknown* context) override { return controller_->initialize (context); }
+    tresult PLUGIN_API terminate() override { return controller_->terminate(); }
+
+    // ---- IEditController
+    tresult PLUGIN_API setComponentState (IBStream* state) override { return controller_->setComponentState (state); }
+    tresult PLUGIN_API setState (IBStream* state) override { return controller_->setState (state); }
+    tresult PLUGIN_API getState (IBStream* state) override { return controller_->getState (state); }
+    int32 PLUGIN_API getParameterCount() override { return controller_->getParameterCount(); }
+    tresult PLUGIN_API getParameterInfo (int32 index, Vst::ParameterInfo& info) override
+    {
+        return controller_->getParameterInfo (index, info);
+    }
+    tresult PLUGIN_API getParamStringByValue (Vst::ParamID id, Vst::ParamValue value, Vst::String128 string) override
+    {
+        return controller_->getParamStringByValue (id, value, string);
+    }
+    tresult PLUGIN_API getParamValueByString (Vst::ParamID id, Vst::TChar* string, Vst::ParamValue& value) override
+    {
+        return controller_->getParamValueByString (id, string, value);
+    }
+    Vst::ParamValue PLUGIN_API normalizedParamToPlain (Vst::ParamID id, Vst::ParamValue value) override
+    {
+        return controller_->normalizedParamToPlain (id, value);
+    }
+    Vst::ParamValue PLUGIN_API plainParamToNormalized (Vst::ParamID id, Vst::ParamValue value) override
+    {
+        return controller_->plainParamToNormalized (id, value);
+    }
+    Vst::ParamValue PLUGIN_API getParamNormalized (Vst::ParamID id) override
+    {
+        return controller_->getParamNormalized (id);
+    }
+
+    tresult PLUGIN_API setParamNormalized (Vst::ParamID id, Vst::ParamValue value) override
+    {
+        const bool programChange = isProgramParameter (id) && controller_->getParamNormalized (id) != value;
+        const auto result = controller_->setParamNormalized (id, value);
+
+        // JUCE's controller answers a component state by reading every value
+        // from the processor into itself and telling the host to read them
+        // again (restartComponent with kParamValuesChanged); it reads nothing
+        // from the stream.
+        if (programChange)
+        {
+            auto* empty = new MemoryStream();
+            controller_->setComponentState (empty);
+            empty->release();
+        }
+
+        return result;
+    }
+
+    tresult PLUGIN_API setComponentHandler (Vst::IComponentHandler* handler) override
+    {
+        return controller_->setComponentHandler (handler);
+    }
+    IPlugView* PLUGIN_API createView (FIDString name) override { return controller_->createView (name); }
+
+private:
+    // The controller has its parameters once the component has connected to
+    // it; the program parameter is looked up once then.
+    bool isProgramParameter (Vst::ParamID id)
+    {
+        if (!programParameter_.has_value())
+        {
+            const auto count = controller_->getParameterCount();
+
+            for (int32 i = 0; i < count && !programParameter_.has_value(); ++i)
+            {
+                Vst::ParameterInfo info{};
+
+                if (controller_->getParameterInfo (i, info) == kResultOk
+                    && (info.flags & Vst::ParameterInfo::kIsProgramChange) != 0)
+                    programParameter_ = info.id;
+            }
+
+            if (!programParameter_.has_value())
+                return false;
+        }
+
+        return id == *programParameter_;
+    }
+
+    IPtr<Vst::IEditController> controller_;
+    std::optional<Vst::ParamID> programParameter_;
+    std::atomic<uint32> references_{ 1 };
+};
+
+// JUCE's factory, with each component it makes behind a CheckedComponent and
+// each edit controller behind a ProgramSyncController.
 class CheckedFactory : public IPluginFactory3
 {
 public:
@@ -384,11 +528,21 @@ public:
 
         FUnknownPtr<Vst::IComponent> component (made);
 
-        // The edit controller goes out as JUCE made it.
         if (component == nullptr)
         {
-            const auto found = made->queryInterface (interfaceId, obj);
+            FUnknownPtr<Vst::IEditController> controller (made);
+
+            if (controller == nullptr)
+            {
+                const auto found = made->queryInterface (interfaceId, obj);
+                made->release();
+                return found;
+            }
+
             made->release();
+            auto* synced = new ProgramSyncController (controller);
+            const auto found = synced->queryInterface (interfaceId, obj);
+            synced->release();
             return found;
         }
 

@@ -358,7 +358,7 @@ juce::String currentStoredText (const juce::XmlElement& state, int parameterInde
 
 // A host's program menu: twelve programs named after their preset files. Each
 // program keeps what was set in it: a change through the host brings back
-// that program's values in the plug-in (and, in LV2, to the host's view).
+// that program's values in the plug-in.
 TEST_P (Host, ProgramsAndTheirNames)
 {
     auto instance = load();
@@ -396,12 +396,11 @@ TEST_P (Host, ProgramsAndTheirNames)
         ASSERT_NE (state, nullptr);
         EXPECT_EQ (currentStoredText (*state, gainIndex), juce::String (gainIn (program), 5, false));
 
-        // Neither format's host learns the program's values without the
-        // editor: JUCE's VST3 wrapper tells the host nothing of a program change
-        // the host made, and an LV2 host holds its control ports' values itself
-        // (the plug-in's editor writes them when open). The block rendered
-        // after the change left the program's gain in place (checked above):
-        // the host's unchanged port did not undo it.
+        // An LV2 host holds its control ports' values itself (the plug-in's
+        // editor writes them when open): the block rendered after the change
+        // left the program's gain in place (checked above), the host's
+        // unchanged port did not undo it. (What a VST3 host reads after a
+        // change: HostVst3.ProgramChangeLeavesTheHostReadingWhatPlays.)
     }
 }
 
@@ -445,6 +444,63 @@ TEST (HostVst3, MonoAudioMatchesTheProcessor)
     ASSERT_TRUE (instance->setBusesLayout (mono));
 
     EXPECT_EQ (largestDifferenceFromProcessor (*instance), 0.0f);
+}
+
+// A program change through the host's program list leaves the host reading
+// the values that play: those the new program holds, every parameter, the
+// switches among them. The host used to keep the previous program's values
+// until its own save and restore brought the new ones, so a host checking its
+// values against a restored state saw them jump. (An LV2 host keeps its
+// control ports' values through a program change; only the plug-in's UI can
+// write them.)
+TEST (HostVst3, ProgramChangeLeavesTheHostReadingWhatPlays)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    klavortest::TemporaryProductFolders folders;
+    PluginHost::Loader loader;
+    juce::String error;
+    auto instance = loader.load (Format::vst3, sampleRate, blockSize, error);
+    ASSERT_NE (instance, nullptr) << error;
+    instance->prepareToPlay (sampleRate, blockSize);
+    const auto parameters = ownParameters (*instance);
+
+    // Program 0 set away from the defaults; the others keep them.
+    const std::pair<int, float> edits[] = { { onBypassIndex, 0.0f },
+                                            { gainIndex, 0.1f },
+                                            { boostOffOnIndex, 0.0f },
+                                            { highIndex, 0.9f } };
+    for (const auto& [index, value] : edits)
+        parameters[index]->setValueNotifyingHost (value);
+    render (*instance, 2);
+    ASSERT_TRUE (klavortest::deliverPendingMessages());
+
+    KlavorDroviaAudioProcessor reference;
+    const auto expectedIn = [&] (int program, int index)
+    {
+        if (program == 0)
+            for (const auto& [edited, value] : edits)
+                if (edited == index)
+                    return value;
+        return reference.getDefaultParameterValue (index);
+    };
+    const auto activeProgram = [&]
+    {
+        const auto state = pluginStateXml (*instance, Format::vst3);
+        return state != nullptr ? state->getChildByName ("Properties")->getIntAttribute ("activePreset") : -1;
+    };
+
+    for (const int program : { 1, 0, 5, 0 })
+    {
+        SCOPED_TRACE (program);
+        instance->setCurrentProgram (program);
+        // The host hands the change over on its message thread, at the latest when it saves.
+        ASSERT_TRUE (klavortest::pumpUntil ([&] { return activeProgram() == program; }));
+        render (*instance, 2);
+        ASSERT_TRUE (klavortest::deliverPendingMessages());
+
+        for (int i = 0; i < numParameters; ++i)
+            EXPECT_NEAR (parameters[i]->getValue(), expectedIn (program, i), 1.0e-5f) << parameterIds[i];
+    }
 }
 
 // An offline render as a host makes it: the plug-in has played in real time

@@ -193,3 +193,48 @@ TEST_F (Parameters, BoolIsWrittenOnOnlyWhereTheParameterIsOn)
         EXPECT_EQ (reopened.onBypassParam_->get(), wasOn);
     }
 }
+
+// A switch a host sets anywhere between its two ends plays as the parameter
+// reads it, and a saved and reopened state plays the same and writes the same
+// text, at values a host's automation lands on. The bool is on from 0.5 (as a
+// host's toggle and JUCE's bool parameter have it); the two-way choice takes
+// the nearer choice, and 0.5 JUCE rounds down.
+TEST_F (Parameters, SwitchesPlayAsTheyAreSavedAndRestored)
+{
+    struct Case
+    {
+        int index;
+        float set;
+        bool on;
+    };
+    const Case cases[] = { { onBypassIndex, 0.0f, false },     { onBypassIndex, 0.045f, false },
+                           { onBypassIndex, 0.49f, false },    { onBypassIndex, 0.5f, true },
+                           { onBypassIndex, 1.0f, true },      { boostOffOnIndex, 0.0f, false },
+                           { boostOffOnIndex, 0.045f, false }, { boostOffOnIndex, 0.49f, false },
+                           { boostOffOnIndex, 0.5f, false },   { boostOffOnIndex, 0.51f, true },
+                           { boostOffOnIndex, 1.0f, true } };
+
+    const auto plays = [] (KlavorDroviaAudioProcessor& p, int index)
+    { return index == onBypassIndex ? p.preamp_.isOnRequested() : p.preamp_.getBoostIndex() == 1; };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (processor_.getParameterIdAt (c.index) + " at " + juce::String (c.set));
+        processor_.setParameterNotifyingHost (c.index, c.set);
+        EXPECT_EQ (plays (processor_, c.index), c.on);
+
+        const auto xml = processor_.createStateXml (true);
+        const auto* value = xml.getChildByName ("Properties")->getChildElement (c.index);
+        ASSERT_NE (value, nullptr);
+        const juce::String onText = c.index == onBypassIndex ? "true" : "1";
+        const juce::String offText = c.index == onBypassIndex ? "false" : "0";
+        EXPECT_EQ (value->getAllSubText(), c.on ? onText : offText);
+
+        juce::MemoryBlock chunk;
+        processor_.getStateInformation (chunk);
+        KlavorDroviaAudioProcessor reopened;
+        reopened.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        EXPECT_EQ (plays (reopened, c.index), c.on);
+        EXPECT_EQ (reopened.getParameters()[c.index]->getValue(), c.on ? 1.0f : 0.0f);
+    }
+}
