@@ -74,8 +74,8 @@ protected:
         {
             // A real-time host's next cycle comes when the previous block's time is up.
             if (pace == Pace::realTime)
-                std::this_thread::sleep_until (start + std::chrono::microseconds ((long long) (1.0e6 * b * blockSize
-                                                                                               / sampleRate)));
+                std::this_thread::sleep_until (
+                    start + std::chrono::microseconds ((long long) (1.0e6 * b * blockSize / sampleRate)));
 
             for (const auto& change : scenario.changes)
                 if (change.block == b)

@@ -67,9 +67,10 @@ TEST_F (Lv2Silence, RendersAfterDifferentLengthsOfSilenceAreTheSame)
         const char* name;
         float oversampling, dryWet;
     };
-    const Case cases[] = {
-        { "1x", 0.0f, 1.0f }, { "8x", 3.0f, 1.0f }, { "1x with dry", 0.0f, 0.5f }, { "8x with dry", 3.0f, 0.5f }
-    };
+    const Case cases[] = { { "1x", 0.0f, 1.0f },
+                           { "8x", 3.0f, 1.0f },
+                           { "1x with dry", 0.0f, 0.5f },
+                           { "8x with dry", 3.0f, 0.5f } };
     std::vector<float> atOnce[2]; // the 1x renders, without and with dry
 
     for (const auto& c : cases)
