@@ -361,6 +361,7 @@ void OrvoPreamp::applyAllParameters()
     wetGain_ = onApplied_ ? 1.0f : 0.0f;
     fadeSourceGain_ = onApplied_ ? 0.0f : 1.0f;
     state_ = onApplied_ ? 2 : 0;
+    freshlyPrepared_ = true;
 
     publish();
     ready_.store (true, std::memory_order_release);
@@ -458,7 +459,18 @@ void OrvoPreamp::processBlock (float* left, float* right, int n)
     if (!ready_.load (std::memory_order_acquire))
         return;
 
-    const int usable = enterChains (everything);
+    // Offline, the timer's work is done here and the timer kept out until the
+    // block ends, so where a change is heard depends on the audio alone.
+    std::unique_lock<std::mutex> offlineLock;
+    if (offline_)
+    {
+        offlineLock = std::unique_lock<std::mutex> (prepareMutex_);
+        if (!ready_.load (std::memory_order_acquire))
+            return;
+        runPendingWorkNow();
+    }
+
+    int usable = enterChains (everything);
     if ((usable & blockPathBit) == 0)
     {
         // Another thread prepares the whole module: the input passes.
@@ -469,12 +481,18 @@ void OrvoPreamp::processBlock (float* left, float* right, int n)
     // In the state the last block left: a value set while off is there at once.
     followDryWet (usable);
     takeRequests();
+    // Nothing was heard since the preparation: a boost switch needs no fade.
+    if (offline_ && freshlyPrepared_ && crossfadeActive_)
+        finishCrossfade();
+    freshlyPrepared_ = false;
     applyPotChanges (usable);
 
     for (int done = 0; done < n;)
     {
         if (state_ == 6)
         {
+            if (offlineLock.owns_lock() && applyChangeAtSilence (usable))
+                continue;
             std::fill (left + done, left + n, 0.0f);
             if (right != nullptr)
                 std::fill (right + done, right + n, 0.0f);
@@ -483,7 +501,9 @@ void OrvoPreamp::processBlock (float* left, float* right, int n)
         if (state_ < 1 || state_ > 5 || blockSize_ <= 0)
             break;
 
-        const int piece = std::min (n - done, blockSize_);
+        int piece = std::min (n - done, blockSize_);
+        if (offlineLock.owns_lock() && state_ == 5)
+            piece = std::min (piece, samplesToSilence());
         processPiece (left + done, right != nullptr ? right + done : nullptr, piece, usable);
         done += piece;
     }

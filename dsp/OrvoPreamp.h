@@ -74,6 +74,14 @@ public:
 
     void timerCallback() override;
 
+    // Whether the host renders offline (faster or slower than real time), set
+    // by the audio thread before each block. Offline, the audio thread does
+    // the work the timer would do, in the block that needs it (it may wait
+    // and allocate then), so the output does not depend on the render's
+    // speed, and an oversampling change fades through silence as briefly as
+    // switching on and off.
+    void setRenderingOffline (bool offline) { offline_ = offline; }
+
     // Stops the timer's work until applyAllParameters prepares the module
     // again: waits for a callback that is running, and later ones do nothing.
     // Any thread but the audio thread, the message thread included.
@@ -167,6 +175,11 @@ private:
     bool isChangePending() const;
     bool isOnOffWaiting() const;
     void offerChangeIfHeld();
+    int changeFadeLength() const;
+    void runPendingWorkNow();
+    void applyHeldChangeNow();
+    bool applyChangeAtSilence (int& usable);
+    int samplesToSilence() const;
     void startFadeInFromSilence();
     void followDryWet (int usable);
     static void screen (float* left, float* right, int n, float limit);
@@ -245,6 +258,9 @@ private:
 
     // Audio-thread state (written elsewhere only while no block runs).
     bool onApplied_ = false;
+    bool offline_ = false;
+    // No block has run since the last preparation: nothing was heard yet.
+    bool freshlyPrepared_ = false;
     int state_ = 0;
     float fadeStep_ = 0.0f;
     float wetGain_ = 0.0f, fadeSourceGain_ = 1.0f;

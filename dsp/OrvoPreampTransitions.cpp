@@ -4,6 +4,8 @@
 #include "dsp/FlushToZero.h"
 #include "dsp/OrvoPreamp.h"
 
+#include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <utility>
 
@@ -148,6 +150,54 @@ void OrvoPreamp::runWarmUp (int chain)
 //==============================================================================
 // Audio thread.
 
+int OrvoPreamp::changeFadeLength() const
+{
+    return offline_ ? onOffFadeLength (sampleRate_) : oversamplingFadeLength (sampleRate_);
+}
+
+// Offline, with prepareMutex_ held and no chain entered: what the timer would
+// do. A change that came before anything was heard applies at once, as a
+// preparation does.
+void OrvoPreamp::runPendingWorkNow()
+{
+    if (boostSwitchPending_.load (std::memory_order_acquire))
+        prepareAndPostBoostSwitch();
+
+    if (warmUpRequested_.exchange (false, std::memory_order_acq_rel))
+        warmUpChainLocked (activeChain_);
+
+    if (isChangePending() && (freshlyPrepared_ || ((state_ == 0 || state_ == 6) && !isOnOffWaiting())))
+        applyHeldChangeNow();
+}
+
+void OrvoPreamp::applyHeldChangeNow()
+{
+    warmUpRequested_.store (false, std::memory_order_relaxed);
+    applyOversamplingChangeLocked (activeChain_);
+    handOver_.store (handOverIdle, std::memory_order_release);
+}
+
+// Offline, where a fade to silence ends inside a block: the change is applied
+// there and the fade back in starts at the next sample.
+bool OrvoPreamp::applyChangeAtSilence (int& usable)
+{
+    if (!isChangePending() || isOnOffWaiting())
+        return false;
+
+    leaveChains();
+    applyHeldChangeNow();
+    usable = enterChains (everything);
+    startFadeInFromSilence();
+    return true;
+}
+
+// At least the samples a running fade to silence still takes; rounding may
+// leave it one step short, and the next piece takes the rest.
+int OrvoPreamp::samplesToSilence() const
+{
+    return std::max (1, (int) std::ceil ((1.0f - fadeSourceGain_) / fadeStep_) + 1);
+}
+
 bool OrvoPreamp::isChangePending() const
 {
     // The applied generation is a value the request count once had, so the
@@ -210,7 +260,7 @@ void OrvoPreamp::takeRequests()
         // Switched off on the way to silence: back to the processed signal
         // from where the fade stands, then off; the change follows while off.
         state_ = 4;
-        fadeStep_ = 1.0f / (float) oversamplingFadeLength (sampleRate_);
+        fadeStep_ = 1.0f / (float) changeFadeLength();
         return;
     }
 
@@ -229,12 +279,12 @@ void OrvoPreamp::takeRequests()
             wetGain_ = 1.0f;
             fadeSourceGain_ = 0.0f;
             state_ = 5;
-            fadeStep_ = 1.0f / (float) oversamplingFadeLength (sampleRate_);
+            fadeStep_ = 1.0f / (float) changeFadeLength();
             break;
         case 4:
             // A fade-in from silence turns round where it stands.
             state_ = 5;
-            fadeStep_ = 1.0f / (float) oversamplingFadeLength (sampleRate_);
+            fadeStep_ = 1.0f / (float) changeFadeLength();
             break;
         case 0:
         case 6:
@@ -251,7 +301,7 @@ void OrvoPreamp::startFadeInFromSilence()
     // The output is silent: a cross-fade still running ends here.
     if (crossfadeActive_)
         finishCrossfade();
-    fadeStep_ = 1.0f / (float) oversamplingFadeLength (sampleRate_);
+    fadeStep_ = 1.0f / (float) changeFadeLength();
     wetGain_ = 0.0f;
     fadeSourceGain_ = 1.0f;
     state_ = onApplied_ ? 4 : 0;

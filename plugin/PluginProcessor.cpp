@@ -134,6 +134,8 @@ void KlavorDroviaAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer,
         return;
     }
 
+    preamp_.setRenderingOffline (isNonRealtime());
+
     if (ins <= 1)
     {
         preamp_.processMono (buffer.getWritePointer (0), numSamples);

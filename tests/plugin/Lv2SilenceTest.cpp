@@ -16,8 +16,6 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512;
 
-std::string parameterUri (const std::string& id) { return std::string (KLAVOR_LV2_URI) + ":" + id; }
-
 float phraseSample (int n, int channel)
 {
     const double t = n / sampleRate;
@@ -32,12 +30,14 @@ protected:
     ::Lv2Host::World world_{ KLAVOR_LV2_BUNDLE_DIR, KLAVOR_LV2_URI };
 
     // The output of a phrase after silentBlocks blocks of silence, the
-    // oversampling index and dry/wet set before an activation.
+    // oversampling index and dry/wet set through their ports before an
+    // activation.
     std::vector<float> renderAfterSilence (int silentBlocks, float oversampling, float dryWet)
     {
         ::Lv2Host::Instance instance (world_, sampleRate, blockSize);
-        instance.run (blockSize,
-                      { { parameterUri ("KDRV_000810"), oversampling }, { parameterUri ("KDRV_000800"), dryWet } });
+        instance.control ("KDRV_000810") = oversampling;
+        instance.control ("KDRV_000800") = dryWet;
+        instance.run (blockSize);
         instance.reactivate();
 
         for (int c = 0; c < instance.numAudioInputs(); ++c)
@@ -67,7 +67,11 @@ TEST_F (Lv2Silence, RendersAfterDifferentLengthsOfSilenceAreTheSame)
         const char* name;
         float oversampling, dryWet;
     };
-    const Case cases[] = { { "1x", 0.0f, 1.0f }, { "8x", 3.0f, 1.0f }, { "8x with dry", 3.0f, 0.5f } };
+    const Case cases[] = { { "1x", 0.0f, 1.0f },
+                           { "8x", 3.0f, 1.0f },
+                           { "1x with dry", 0.0f, 0.5f },
+                           { "8x with dry", 3.0f, 0.5f } };
+    std::vector<float> atOnce[2]; // the 1x renders, without and with dry
 
     for (const auto& c : cases)
     {
@@ -85,5 +89,18 @@ TEST_F (Lv2Silence, RendersAfterDifferentLengthsOfSilenceAreTheSame)
         }
         EXPECT_GT (largest, 0.05f);
         EXPECT_EQ (differing, 0u);
+
+        // The factor took effect: 8x sounds unlike 1x at the same dry/wet.
+        auto& oneTimes = atOnce[c.dryWet < 1.0f ? 1 : 0];
+        if (c.oversampling == 0.0f)
+        {
+            oneTimes = first;
+            continue;
+        }
+        ASSERT_EQ (oneTimes.size(), first.size());
+        float fromOneTimes = 0.0f;
+        for (size_t i = 0; i < first.size(); ++i)
+            fromOneTimes = std::max (fromOneTimes, std::abs (first[i] - oneTimes[i]));
+        EXPECT_GT (fromOneTimes, 1.0e-3f) << "the same output as at 1x";
     }
 }
