@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iostream>
 #include <set>
 #include <vector>
 
@@ -483,6 +484,11 @@ TEST (HostFormats, Lv2PresetLabelsAreTheVst3ProgramNames)
 
     EXPECT_EQ (names[0].size(), (size_t) KlavorDroviaAudioProcessor::numPrograms);
     EXPECT_EQ (names[1], names[0]);
+
+    juce::StringArray list;
+    for (const auto& name : names[0])
+        list.add (name);
+    std::cout << "programs: " << list.joinIntoString (", ") << std::endl;
 }
 
 TEST (HostVst3, MonoAudioMatchesTheProcessor)
