@@ -22,6 +22,9 @@
 # - The atom ports no longer claim patch:Message support: nothing is a property.
 # - Class: JUCE classes every effect as a plain lv2:Plugin, which hosts list
 #   under no category; the plug-in gets the class given as CLASS as well.
+# - doap:Project: the plug-in names its maintainer and release with
+#   doap:maintainer and doap:release, as LV2 asks, whose domain is doap:Project;
+#   the schemas do not make lv2:Plugin one, so the plug-in says it is.
 # - doap:license is LICENSE; the empty foaf:mbox <> goes (a relative URI that
 #   resolves to the Turtle file itself, which hosts show as the e-mail address).
 # - lv2:minorVersion: JUCE writes the product's minor version, 0 for 1.0.0,
@@ -41,6 +44,8 @@ if(NOT CMAKE_SCRIPT_MODE_FILE)
             COMMAND ${CMAKE_COMMAND} "-DBUNDLE=$<TARGET_FILE_DIR:${target}>" "-DCLASS=${ARG_CLASS}"
                 "-DLICENSE=${ARG_LICENSE}" "-DVERSION=${ARG_VERSION}" -P "${CMAKE_CURRENT_FUNCTION_LIST_FILE}"
             VERBATIM)
+        # A change of this script links the target again, so the bundle is mended anew.
+        set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${CMAKE_CURRENT_FUNCTION_LIST_FILE}")
     endfunction()
     return()
 endif()
@@ -166,7 +171,7 @@ function(_klavor_mend_dsp file)
             if(count EQUAL 0)
                 message(FATAL_ERROR "LV2 Turtle: no parameters before the plug-in in ${file}")
             endif()
-            string(REPLACE "\ta lv2:Plugin ;\n" "\ta lv2:Plugin , ${CLASS} ;\n\tdoap:license <${LICENSE}> ;\n"
+            string(REPLACE "\ta lv2:Plugin ;\n" "\ta lv2:Plugin , ${CLASS} , doap:Project ;\n\tdoap:license <${LICENSE}> ;\n"
                 statement "${statement}")
             string(REPLACE "\t\tfoaf:mbox <> ;\n" "" statement "${statement}")
             string(REGEX REPLACE "lv2:minorVersion [0-9]+ ;" "lv2:minorVersion ${minor_version} ;"

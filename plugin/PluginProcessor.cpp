@@ -192,9 +192,14 @@ const juce::String KlavorDroviaAudioProcessor::getProgramName (int index)
     if (index < 0 || index >= numPrograms)
         return {};
 
-    return presetsFolder.getChildFile (productId)
-        .getChildFile (programs_[index].activePresetPath())
-        .getFileNameWithoutExtension();
+    // Hosts list the programs by these names (a VST3 program list, the LV2
+    // bundle's presets written from a new instance, whose programs all hold
+    // the same preset): the number keeps every entry distinct, and its two
+    // digits keep the programs' order in hosts that sort the list by name.
+    return juce::String (index + 1).paddedLeft ('0', 2) + ": "
+           + presetsFolder.getChildFile (productId)
+                 .getChildFile (programs_[index].activePresetPath())
+                 .getFileNameWithoutExtension();
 }
 
 void KlavorDroviaAudioProcessor::changeProgramName (int, const juce::String&) {}

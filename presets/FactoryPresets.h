@@ -20,7 +20,7 @@ struct FactoryPreset
 inline constexpr FactoryPreset factoryPresets[] = {
     // name, voicing,
     //   on, boost, input, boost level, edge, gain, low, high, level, dry/wet, oversampling
-    { "Init", "Knobs at noon but the level, as loud as a new instance; the boost off: a neutral start.", //
+    { "Init", "Knobs at noon but the level (as loud as a new instance) and dry/wet (fully wet); no boost.", //
       true, false, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.305f, 1.0f, 0 },
     { "Distortion", "The preamp as a new instance starts: boosted distortion for riffs.", //
       true, true, 0.5f, 0.784f, 0.768f, 0.568f, 1.0f, 0.236f, 0.42f, 1.0f, 0 },
@@ -32,7 +32,7 @@ inline constexpr FactoryPreset factoryPresets[] = {
       true, false, 0.25f, 0.5f, 0.85f, 0.2f, 0.3f, 0.65f, 0.239f, 1.0f, 0 },
     { "Low-Gain Rhythm", "A light crunch that keeps chords clear for strumming.", //
       true, false, 0.4f, 0.5f, 0.5f, 0.3f, 0.55f, 0.45f, 0.339f, 1.0f, 0 },
-    { "Classic Crunch", "The preamp on its own at half gain: crunch for rock rhythm.", //
+    { "Classic Crunch", "The preamp on its own, gain just past noon: crunch for rock rhythm.", //
       true, false, 0.5f, 0.5f, 0.65f, 0.55f, 0.6f, 0.5f, 0.286f, 1.0f, 0 },
     { "Boosted Lead", "The boost pushing a hot preamp: sustain for solos, 4x oversampled to stay smooth.", //
       true, true, 0.5f, 0.85f, 0.7f, 0.8f, 0.55f, 0.4f, 0.245f, 1.0f, 2 },

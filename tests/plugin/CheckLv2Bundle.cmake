@@ -1,9 +1,8 @@
 # The LV2 bundle's Turtle checked by the LV2 community's tools, each when it
 # is installed (the test is skipped when neither is):
-# - sord_validate (package sordi) with the LV2 schemas: no error but the one
-#   the schemas make themselves: doap:maintainer and doap:release have the
-#   domain doap:Project, and lv2:Plugin is not declared one, though LV2 asks
-#   plug-ins to name their maintainer and release with them;
+# - sord_validate (package sordi) with the LV2 schemas (package lv2-dev),
+#   among them the core and the RDF, RDFS, OWL and DOAP ones it checks domains
+#   and ranges with: no error at all;
 # - lv2lint (not packaged in Debian; built from its release): no FAIL. Its UI
 #   checks open the editor, so it runs on a virtual display.
 # cmake -DBUNDLE=<bundle folder> -DURI=<plug-in URI> -DSCHEMAS=<folder of the *.lv2 schemas> -P CheckLv2Bundle.cmake
@@ -29,25 +28,18 @@ if(SORD_VALIDATE)
             list(APPEND schema_files ${files})
         endif()
     endforeach()
-    if(NOT schema_files)
-        message(FATAL_ERROR "no LV2 schemas in ${SCHEMAS} (package lv2-dev)")
-    endif()
-    execute_process(COMMAND "${SORD_VALIDATE}" ${schema_files} ${bundle_files}
-        OUTPUT_VARIABLE output ERROR_VARIABLE output)
-    message("sord_validate:\n${output}")
-    # One error of four lines each: "error: <what>", subject, predicate, object.
-    string(REGEX MATCHALL "error: [^\n]*\n[^\n]*\n[^\n]*\n" errors "${output}")
-    set(unexpected "")
-    foreach(error IN LISTS errors)
-        if(NOT error MATCHES "^error: Subject not in domain <http://usefulinc.com/ns/doap#Project>\n[^\n]*\n *http://usefulinc.com/ns/doap#(maintainer|release)\n")
-            string(APPEND unexpected "${error}")
+    # Without a schema, sord_validate cannot check what it defines, and says nothing.
+    foreach(schema core.lv2/lv2core.ttl schemas.lv2/rdfs.ttl schemas.lv2/owl.ttl schemas.lv2/doap.ttl)
+        list(FIND schema_files "${SCHEMAS}/${schema}" at)
+        if(at EQUAL -1)
+            message(FATAL_ERROR "no LV2 schema ${schema} in ${SCHEMAS} (package lv2-dev)")
         endif()
     endforeach()
-    if(NOT output MATCHES "Found [0-9]+ errors")
-        message(FATAL_ERROR "sord_validate gave no summary")
-    endif()
-    if(unexpected)
-        message(FATAL_ERROR "sord_validate found faults in the bundle:\n${unexpected}")
+    execute_process(COMMAND "${SORD_VALIDATE}" ${schema_files} ${bundle_files}
+        OUTPUT_VARIABLE output ERROR_VARIABLE output RESULT_VARIABLE result)
+    message("sord_validate:\n${output}")
+    if(NOT output MATCHES "Found 0 errors among [0-9]+ files" OR NOT result EQUAL 0 OR output MATCHES "error:")
+        message(FATAL_ERROR "sord_validate found faults in the bundle (${result})")
     endif()
 else()
     message("sord_validate is not installed (package sordi): not run")

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iostream>
+#include <set>
+#include <vector>
 
 using PluginHost::Format;
 
@@ -356,18 +359,44 @@ juce::String currentStoredText (const juce::XmlElement& state, int parameterInde
     return channel->getChildElement (parameterIndex)->getAllSubText();
 }
 
-// A host's program menu: twelve programs named after their preset files. Each
-// program keeps what was set in it: a change through the host brings back
-// that program's values in the plug-in.
+// The program a host's entry names: "3: Clean Edge" is the third, index 2;
+// -1 for a name without a number.
+int programNamedBy (const juce::String& name)
+{
+    const auto number = name.upToFirstOccurrenceOf (": ", false, false);
+    if (number.isEmpty() || number.length() == name.length() || !number.containsOnly ("0123456789"))
+        return -1;
+    return number.getIntValue() - 1;
+}
+
+// A host's program menu: twelve entries, each numbered after the program it
+// loads and named after that program's preset, so a new instance, whose
+// programs all hold Distortion, still lists twelve different entries. JUCE's
+// LV2 host reads them from the bundle's presets in the order of their URIs
+// (preset1, preset10, ...): choosing an entry must still load the program its
+// name gives. Each program keeps what was set in it: a change through the host
+// brings back that program's values in the plug-in.
 TEST_P (Host, ProgramsAndTheirNames)
 {
     auto instance = load();
     ASSERT_NE (instance, nullptr);
     instance->prepareToPlay (sampleRate, blockSize);
 
+    KlavorDroviaAudioProcessor reference;
     ASSERT_EQ (instance->getNumPrograms(), KlavorDroviaAudioProcessor::numPrograms);
+    std::vector<int> programOfEntry;
+    std::set<int> programs;
     for (int i = 0; i < instance->getNumPrograms(); ++i)
-        EXPECT_EQ (instance->getProgramName (i), "Distortion") << i;
+    {
+        const auto name = instance->getProgramName (i);
+        const int program = programNamedBy (name);
+        ASSERT_TRUE (juce::isPositiveAndBelow (program, KlavorDroviaAudioProcessor::numPrograms)) << name;
+        EXPECT_EQ (name, reference.getProgramName (program));
+        EXPECT_TRUE (name.endsWith (": Distortion")) << name;
+        programOfEntry.push_back (program);
+        programs.insert (program);
+    }
+    EXPECT_EQ (programs.size(), (size_t) KlavorDroviaAudioProcessor::numPrograms);
 
     auto* gain = ownParameters (*instance)[gainIndex];
     const auto gainIn = [] (int program) { return 0.1f + 0.05f * (float) program; };
@@ -394,6 +423,9 @@ TEST_P (Host, ProgramsAndTheirNames)
 
         const auto state = pluginStateXml (*instance, GetParam());
         ASSERT_NE (state, nullptr);
+        const auto* properties = state->getChildByName ("Properties");
+        ASSERT_NE (properties, nullptr);
+        EXPECT_EQ (properties->getIntAttribute ("activePreset", -1), programOfEntry[(size_t) program]);
         EXPECT_EQ (currentStoredText (*state, gainIndex), juce::String (gainIn (program), 5, false));
 
         // An LV2 host holds its control ports' values itself (the plug-in's
@@ -428,6 +460,33 @@ TEST_P (Host, NoCrashInAnyOrderHostsUse)
     klavortest::runLifetimeRounds (seed, rounds, host, boostOffOnIndex, oversamplingIndex, stats);
     pumpMessages();
     EXPECT_EQ (stats.rounds, rounds);
+}
+
+// The LV2 bundle's presets, written at build time from a new instance, are
+// labelled as the VST3 lists its programs.
+TEST (HostFormats, Lv2PresetLabelsAreTheVst3ProgramNames)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    PluginHost::Loader loader;
+    std::set<juce::String> names[2];
+
+    for (const auto format : { Format::vst3, Format::lv2 })
+    {
+        juce::String error;
+        auto instance = loader.load (format, sampleRate, blockSize, error);
+        ASSERT_NE (instance, nullptr) << error;
+        auto& set = names[format == Format::vst3 ? 0 : 1];
+        for (int i = 0; i < instance->getNumPrograms(); ++i)
+            set.insert (instance->getProgramName (i));
+    }
+
+    EXPECT_EQ (names[0].size(), (size_t) KlavorDroviaAudioProcessor::numPrograms);
+    EXPECT_EQ (names[1], names[0]);
+
+    juce::StringArray list;
+    for (const auto& name : names[0])
+        list.add (name);
+    std::cout << "programs: " << list.joinIntoString (", ") << std::endl;
 }
 
 TEST (HostVst3, MonoAudioMatchesTheProcessor)

@@ -232,19 +232,28 @@ TEST_F (Processor, AutomationIsStoredPerChannel)
     processor_.copyChannelValues (-1, 0);
 }
 
+// A host lists the programs by these names: each is numbered, so a new
+// instance, whose programs all hold Distortion, still shows twelve entries,
+// in the programs' order even where the host sorts them by name (Ardour).
 TEST_F (Processor, ProgramNamesFollowPresetPaths)
 {
-    EXPECT_EQ (processor_.getProgramName (0), "Distortion");
-    EXPECT_EQ (processor_.getProgramName (11), "Distortion");
+    EXPECT_EQ (processor_.getProgramName (0), "01: Distortion");
+    EXPECT_EQ (processor_.getProgramName (11), "12: Distortion");
+    juce::StringArray names, sorted;
+    for (int i = 0; i < processor_.getNumPrograms(); ++i)
+        names.add (processor_.getProgramName (i));
+    sorted = names;
+    sorted.sort (false);
+    EXPECT_EQ (sorted, names);
 
     const auto fullPath = juce::File::getSpecialLocation (juce::File::tempDirectory)
                               .getChildFile ("somewhere")
                               .getChildFile ("Crunch Lead.vdrnp");
     processor_.programs_[4].presetPath[1] = fullPath.getFullPathName();
     processor_.programs_[4].presetPath[0] = "Clean/Sparkle.vdrnp";
-    EXPECT_EQ (processor_.getProgramName (4), "Sparkle");
+    EXPECT_EQ (processor_.getProgramName (4), "05: Sparkle");
     processor_.programs_[4].activeChannel = 1;
-    EXPECT_EQ (processor_.getProgramName (4), "Crunch Lead");
+    EXPECT_EQ (processor_.getProgramName (4), "05: Crunch Lead");
 
     EXPECT_EQ (processor_.getProgramName (12), juce::String());
     EXPECT_EQ (processor_.getProgramName (-1), juce::String());
