@@ -632,13 +632,13 @@ TEST_F (StateXml, ChunkAboveTheSizeCapChangesNothing)
     const auto before = snapshot();
 
     // The binary form's declared length ends the text; the rest is padding.
-    chunk.setSize ((size_t) KlavorDroviaAudioProcessor::maxStateChunkBytes + 1, true);
+    chunk.setSize (8'388'609, true);
     EXPECT_FALSE (processor_.readStateChunk (chunk.getData(), (int) chunk.getSize(), false));
     EXPECT_FALSE (processor_.readStateChunk (chunk.getData(), (int) chunk.getSize(), true));
     processor_.setStateInformation (chunk.getData(), (int) chunk.getSize());
     EXPECT_EQ (snapshot(), before);
 
-    chunk.setSize ((size_t) KlavorDroviaAudioProcessor::maxStateChunkBytes);
+    chunk.setSize (8'388'608);
     processor_.setStateInformation (chunk.getData(), (int) chunk.getSize());
     EXPECT_EQ (processor_.createStateXml (false).toString(), source.createStateXml (false).toString());
 }
