@@ -149,24 +149,24 @@ TEST (UntrustedXml, RefusesWhatALimitOrWellFormednessForbids)
     };
 
     const Case cases[] = {
-        { "nesting at the limit", nested (maxXmlDepth), true },
-        { "nesting one past the limit", nested (maxXmlDepth + 1), false },
+        { "nesting at the limit", nested (32), true },
+        { "nesting one past the limit", nested (33), false },
         { "100,000 levels", nested (100000), false },
         { "4,090 open levels", nested (4090, false), false },
-        { "open at the limit", nested (maxXmlDepth, false), false },
+        { "open at the limit", nested (32, false), false },
         // A quote after a tag name once hid every later level from a depth count.
         { "quote after a tag name", deepQuoted ("<varnekPatch version=\"1.0\"><a'>"), false },
         { "double quote after a tag name", deepQuoted ("<varnekPatch version=\"1.0\"><a\">"), false },
         { "quote after an attribute", deepQuoted ("<varnekPatch version=\"1.0\"><a x=\"1\"'>"), false },
         { "escaped levels in a value", "<r a='" + juce::String::repeatedString ("&lt;a&gt;", 5000) + "'/>", true },
-        { "nodes at the limit", "<r>" + juce::String::repeatedString ("<a/>", maxXmlNodes - 1) + "</r>", true },
-        { "nodes past the limit", "<r>" + juce::String::repeatedString ("<a/>", maxXmlNodes) + "</r>", false },
-        { "text runs count as nodes", "<r>" + juce::String::repeatedString ("<a/>t", maxXmlNodes / 2) + "</r>", false },
-        { "attributes on one element at the limit", withAttributes (maxXmlAttributesPerElement), true },
-        { "attributes on one element past the limit", withAttributes (maxXmlAttributesPerElement + 1), false },
+        { "nodes at the limit", "<r>" + juce::String::repeatedString ("<a/>", 4095) + "</r>", true },
+        { "nodes past the limit", "<r>" + juce::String::repeatedString ("<a/>", 4096) + "</r>", false },
+        { "text runs count as nodes", "<r>" + juce::String::repeatedString ("<a/>t", 2048) + "</r>", false },
+        { "attributes on one element at the limit", withAttributes (32), true },
+        { "attributes on one element past the limit", withAttributes (33), false },
         { "one million attribute names", withAttributes (1000000), false },
-        { "attributes in all past the limit",
-          "<r>" + juce::String::repeatedString (withAttributes (maxXmlAttributesPerElement), 129) + "</r>", false },
+        { "attributes in all past the limit", "<r>" + juce::String::repeatedString (withAttributes (32), 129) + "</r>",
+          false },
         { "self-referencing entity", "<!DOCTYPE r [<!ENTITY a \"&a;\">]><r>&a;</r>", false },
         { "expanding entities", "<!DOCTYPE r [<!ENTITY a \"aaaa\"><!ENTITY b \"&a;&a;&a;&a;\">]><r>&b;</r>", false },
         { "plain doctype", "<!DOCTYPE r><r/>", false },
@@ -231,10 +231,10 @@ TEST (UntrustedXml, EveryNameReadIsOneJuceAccepts)
 TEST (UntrustedXml, TextBytesAreLimited)
 {
     // Each character reference is one byte of text once decoded.
-    const auto atLimit = "<r a=\"" + std::string (maxXmlTextBytes - 4, 'x') + "\">abcd</r>";
+    const auto atLimit = "<r a=\"" + std::string (16'777'216 - 4, 'x') + "\">abcd</r>";
     EXPECT_NE (parseUntrustedXml (atLimit.data(), atLimit.size()), nullptr);
 
-    const auto pastLimit = "<r a=\"" + std::string (maxXmlTextBytes - 4, 'x') + "\">ab&#99;de</r>";
+    const auto pastLimit = "<r a=\"" + std::string (16'777'216 - 4, 'x') + "\">ab&#99;de</r>";
     EXPECT_EQ (parseUntrustedXml (pastLimit.data(), pastLimit.size()), nullptr);
 }
 
