@@ -103,6 +103,8 @@ void run (benchmark::State& state, const std::function<void()>& call)
         call();
 }
 
+void registerTrickleCase (const std::shared_ptr<Vst3Component>& component);
+
 void registerVst3Cases()
 {
     auto component = std::make_shared<Vst3Component>();
@@ -136,6 +138,8 @@ void registerVst3Cases()
                                       [component, chunk = chunk] (benchmark::State& state)
                                       { run (state, [&] { component->setState (chunk.data(), chunk.size()); }); })
             ->Unit (benchmark::kMillisecond);
+
+    registerTrickleCase (component);
 }
 
 void registerProcessorCases()
@@ -234,6 +238,24 @@ void OpenDamagedStandaloneSettings (benchmark::State& state)
     folder.getFile().deleteRecursively();
 }
 BENCHMARK (OpenDamagedStandaloneSettings)->Unit (benchmark::kMillisecond);
+
+// A host's stream that hands out a byte a read, with a state of about 100 KB
+// (a 4 KB path in each program's channels): the component reads it a byte a
+// call, 100,000 calls.
+void registerTrickleCase (const std::shared_ptr<Vst3Component>& component)
+{
+    KlavorDroviaAudioProcessor processor;
+    for (auto& slot : processor.programs_)
+        for (auto& path : slot.presetPath)
+            path = juce::String::repeatedString ("/abcdefgh", 450);
+    juce::MemoryBlock chunk;
+    processor.getStateInformation (chunk);
+
+    benchmark::RegisterBenchmark ("Vst3SetState/trickled_1B_reads_100KB",
+                                  [component, bytes = bytesOf (chunk)] (benchmark::State& state)
+                                  { run (state, [&] { component->setStateTrickled (bytes.data(), bytes.size()); }); })
+        ->Unit (benchmark::kMillisecond);
+}
 } // namespace
 
 int main (int argc, char** argv)

@@ -13,10 +13,13 @@
 //   JUCE publishes only the window's current size, which hosts embedding it
 //   through suil (jalv, Ardour) take as its minimum, so the editor could grow
 //   but never shrink.
+// - State is saved and restored behind a boundary no exception crosses (a C
+//   host ends on one), and a saved value is checked before JUCE decodes it.
 
 // JUCE's X11 declarations, for the size hints of the UI's window.
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 
+#include "plugin/Base64State.h"
 #include "plugin/Lv2ParameterPorts.h"
 #include "plugin/PluginProcessor.h"
 
@@ -26,6 +29,7 @@
 #include <lv2/options/options.h>
 #include <lv2/state/state.h>
 #include <lv2/ui/ui.h>
+#include <lv2/urid/urid.h>
 
 #include <cmath>
 #include <cstring>
@@ -47,17 +51,62 @@ constexpr uint32_t juceOwnPorts = 5;
 
 struct Plugin
 {
-    Plugin (LV2_Handle juceHandle, KlavorDroviaAudioProcessor& p, double sampleRate)
+    Plugin (LV2_Handle juceHandle, KlavorDroviaAudioProcessor& p, double sampleRate, LV2_URID stateUrid)
         : juce (juceHandle)
         , processor (p)
         , ports (p, (uint32_t) (p.getTotalNumInputChannels() + p.getTotalNumOutputChannels()) + juceOwnPorts,
                  sampleRate)
+        , stateKey (stateUrid)
     {
     }
 
     LV2_Handle juce;
     KlavorDroviaAudioProcessor& processor;
     Lv2ParameterPorts ports;
+    LV2_URID stateKey; // the key JUCE's client saves the state's text under
+};
+
+// The key JUCE's client saves the state under, mapped with the host's map
+// (which JUCE's client requires, so it is there when JUCE's instance is).
+LV2_URID mapStateKey (const LV2_Feature* const* features)
+{
+    for (auto* const* feature = features; feature != nullptr && *feature != nullptr; ++feature)
+    {
+        if (std::strcmp ((*feature)->URI, LV2_URID__map) == 0 && (*feature)->data != nullptr)
+        {
+            const auto* map = static_cast<const LV2_URID_Map*> ((*feature)->data);
+            return map->map (map->handle, JucePlugin_LV2URI ":StateString");
+        }
+    }
+
+    return 0;
+}
+
+// The host's retrieve function, with the state's text checked before JUCE's
+// client decodes it: a refused one reads as missing, so JUCE's client keeps
+// the state it has.
+struct CheckedSource
+{
+    LV2_State_Retrieve_Function retrieve;
+    LV2_State_Handle source;
+    LV2_URID stateKey;
+    bool refused = false;
+
+    static const void* checkedRetrieve (LV2_State_Handle handle, uint32_t key, size_t* size, uint32_t* type,
+                                        uint32_t* flags)
+    {
+        auto& self = *static_cast<CheckedSource*> (handle);
+        const auto* value = self.retrieve (self.source, key, size, type, flags);
+
+        if (value != nullptr && key == self.stateKey
+            && !isJuceBase64State (static_cast<const char*> (value), size != nullptr ? *size : 0))
+        {
+            self.refused = true;
+            return nullptr;
+        }
+
+        return value;
+    }
 };
 
 Plugin& plugin (LV2_Handle handle) { return *static_cast<Plugin*> (handle); }
@@ -69,15 +118,41 @@ const LV2_State_Interface& juceState()
 
 const LV2_State_Interface stateInterface{
     [] (LV2_Handle handle, LV2_State_Store_Function store, LV2_State_Handle target, uint32_t flags,
-        const LV2_Feature* const* features)
-    { return juceState().save (plugin (handle).juce, store, target, flags, features); },
+        const LV2_Feature* const* features) -> LV2_State_Status
+    {
+        try
+        {
+            return juceState().save (plugin (handle).juce, store, target, flags, features);
+        }
+        catch (...)
+        {
+            return LV2_STATE_ERR_UNKNOWN;
+        }
+    },
     [] (LV2_Handle handle, LV2_State_Retrieve_Function retrieve, LV2_State_Handle source, uint32_t flags,
-        const LV2_Feature* const* features)
+        const LV2_Feature* const* features) -> LV2_State_Status
     {
         auto& p = plugin (handle);
-        const auto status = juceState().restore (p.juce, retrieve, source, flags, features);
-        p.ports.takePortsAsSeen();
-        return status;
+
+        if (retrieve == nullptr || p.stateKey == 0)
+            return LV2_STATE_ERR_NO_FEATURE;
+
+        try
+        {
+            CheckedSource checked{ retrieve, source, p.stateKey };
+            const auto status =
+                juceState().restore (p.juce, &CheckedSource::checkedRetrieve, &checked, flags, features);
+
+            if (checked.refused)
+                return LV2_STATE_ERR_UNKNOWN;
+
+            p.ports.takePortsAsSeen();
+            return status;
+        }
+        catch (...)
+        {
+            return LV2_STATE_ERR_UNKNOWN;
+        }
     },
 };
 
@@ -100,7 +175,7 @@ LV2_Descriptor makeDescriptor()
             return nullptr;
         }
 
-        return new Plugin (handle, *processor, sampleRate);
+        return new Plugin (handle, *processor, sampleRate, mapStateKey (features));
     };
 
     descriptor.connect_port = [] (LV2_Handle handle, uint32_t port, void* data)

@@ -26,6 +26,7 @@
 #include <pluginterfaces/vst/ivstunits.h>
 #include <public.sdk/source/common/memorystream.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -196,33 +197,31 @@ public:
         return component_->activateBus (type, dir, index, state);
     }
     tresult PLUGIN_API setActive (TBool state) override { return component_->setActive (state); }
-    tresult PLUGIN_API getState (IBStream* state) override { return component_->getState (state); }
+    // The host's calls with its data never let an exception out (a host
+    // ends on one): a state that cannot be read or written is refused whole.
+    tresult PLUGIN_API getState (IBStream* state) override
+    {
+        try
+        {
+            return component_->getState (state);
+        }
+        catch (...)
+        {
+            return kInternalError;
+        }
+    }
 
     tresult PLUGIN_API setState (IBStream* state) override
     {
-        if (state == nullptr)
-            return kInvalidArgument;
-
-        // From the stream's start, as JUCE's client reads it.
-        if (state->seek (0, IBStream::kIBSeekSet, nullptr) != kResultTrue)
-            return kResultFalse;
-
-        std::vector<char> chunk;
-
-        if (!readChunk (*state, chunk))
-            return kResultFalse;
-
-        const auto size = checkedStateSize (chunk.data(), chunk.size());
-
-        if (size == 0)
-            return kResultFalse;
-
-        auto* copy = new MemoryStream (chunk.data(), (TSize) size);
-        const auto result = component_->setState (copy);
-        copy->release();
-        return result;
+        try
+        {
+            return setCheckedState (state);
+        }
+        catch (...)
+        {
+            return kInternalError;
+        }
     }
-
     // ---- IAudioProcessor
     tresult PLUGIN_API setBusArrangements (Vst::SpeakerArrangement* inputs, int32 numIns,
                                            Vst::SpeakerArrangement* outputs, int32 numOuts) override
@@ -284,7 +283,14 @@ public:
     }
     tresult PLUGIN_API setUnitProgramData (int32 listOrUnitId, int32 programIndex, IBStream* data) override
     {
-        return unitInfo_->setUnitProgramData (listOrUnitId, programIndex, data);
+        try
+        {
+            return unitInfo_->setUnitProgramData (listOrUnitId, programIndex, data);
+        }
+        catch (...)
+        {
+            return kInternalError;
+        }
     }
 
     // ---- IConnectionPoint
@@ -307,24 +313,56 @@ private:
         return kResultOk;
     }
 
-    // The whole stream, refused when longer than any state the processor reads.
+    tresult setCheckedState (IBStream* state)
+    {
+        if (state == nullptr)
+            return kInvalidArgument;
+
+        // From the stream's start, as JUCE's client reads it.
+        if (state->seek (0, IBStream::kIBSeekSet, nullptr) != kResultTrue)
+            return kResultFalse;
+
+        std::vector<char> chunk;
+
+        if (!readChunk (*state, chunk))
+            return kResultFalse;
+
+        const auto size = checkedStateSize (chunk.data(), chunk.size());
+
+        if (size == 0)
+            return kResultFalse;
+
+        IPtr<MemoryStream> copy (new MemoryStream (chunk.data(), (TSize) size), false);
+        return component_->setState (copy);
+    }
+
+    // The whole stream, refused when longer than any state the processor
+    // reads. The buffer doubles as it fills and is zeroed once per size, not
+    // per read: a stream may hand out a byte a call.
     static bool readChunk (IBStream& stream, std::vector<char>& chunk)
     {
-        constexpr int32 blockSize = 64 * 1024;
+        constexpr std::size_t firstSize = 64 * 1024;
+        chunk.resize (firstSize);
+        std::size_t used = 0;
 
         for (;;)
         {
-            const auto used = chunk.size();
-            chunk.resize (used + (std::size_t) blockSize);
-            int32 bytesRead = 0;
-            const auto status = stream.read (chunk.data() + used, blockSize, &bytesRead);
-            chunk.resize (used + (std::size_t) juce::jlimit (0, (int) blockSize, (int) bytesRead));
+            if (used == chunk.size())
+                chunk.resize (std::min (chunk.size() * 2, maxChunkBytes + 1));
 
-            if (chunk.size() > maxChunkBytes)
+            const auto room = (int32) (chunk.size() - used);
+            int32 bytesRead = 0;
+            const auto status = stream.read (chunk.data() + used, room, &bytesRead);
+            used += (std::size_t) juce::jlimit ((int32) 0, room, bytesRead);
+
+            if (used > maxChunkBytes)
                 return false;
 
             if (status != kResultOk || bytesRead <= 0)
-                return !chunk.empty();
+            {
+                chunk.resize (used);
+                return used > 0;
+            }
         }
     }
 

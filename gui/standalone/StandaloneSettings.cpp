@@ -1,5 +1,6 @@
 #include "gui/standalone/StandaloneSettings.h"
 
+#include "plugin/Base64State.h"
 #include "plugin/UntrustedXml.h"
 
 #include <sys/stat.h>
@@ -32,6 +33,33 @@ bool isReadableSettingsFile (const juce::File& file)
     return (juce::int64) data.getSize() <= maxStandaloneSettingsBytes
            && parseUntrustedXml (static_cast<const char*> (data.getData()), data.getSize()) != nullptr;
 }
+// The values JUCE's plug-in holder decodes as the app starts, as the
+// settings hold them: the plug-in's state, which JUCE's decoder sizes from its
+// length prefix, and the audio set-up, which JUCE's parser reads recursing
+// per level. The set-up is replaced by JUCE's own writing of the tree read
+// through the guard, so JUCE's parser never reads it as the file had it.
+bool hasReadableValues (juce::PropertiesFile& settings)
+{
+    const auto state = settings.getValue (pluginStateKey);
+
+    if (state.isNotEmpty() && !isJuceBase64State (state))
+        return false;
+
+    const auto setup = settings.getValue (audioSetupKey);
+
+    if (setup.isEmpty())
+        return true;
+
+    const auto xml = parseUntrustedXml (setup.toRawUTF8(), setup.getNumBytesAsUTF8());
+
+    if (xml == nullptr)
+        return false;
+
+    // Not setValue: the file is not rewritten for it.
+    settings.getAllProperties().set (audioSetupKey,
+                                     xml->toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()));
+    return true;
+}
 } // namespace
 
 std::unique_ptr<juce::PropertiesFile> openStandaloneSettings (const juce::PropertiesFile::Options& options)
@@ -39,8 +67,16 @@ std::unique_ptr<juce::PropertiesFile> openStandaloneSettings (const juce::Proper
     const auto file = options.getDefaultFile();
     auto checked = options;
 
-    if (file.exists() && !isReadableSettingsFile (file))
+    if (file.exists())
     {
+        if (isReadableSettingsFile (file))
+        {
+            auto settings = std::make_unique<juce::PropertiesFile> (options);
+
+            if (hasReadableValues (*settings))
+                return settings;
+        }
+
         const auto aside = juce::File (file.getFullPathName() + unreadableSettingsSuffix).getNonexistentSibling (false);
 
         if (!file.moveFileTo (aside))

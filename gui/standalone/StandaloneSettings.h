@@ -8,8 +8,11 @@
 // the plug-in's state there) is outside input: JUCE parses it unguarded when
 // the app starts, recursing once per nesting level, so a damaged file crashed
 // the app at every start until the user found and deleted it. The file is
-// read through the guarded XML reader first; a file refused there is renamed
-// with unreadableSettingsSuffix (never deleted) and the app starts with its
+// read through the guarded XML reader first, then the two values JUCE's
+// plug-in holder decodes at start: the plug-in's state (JUCE's base64, whose
+// length prefix JUCE trusts) and the audio set-up (XML inside a value, which
+// JUCE parses again). A file refused there is renamed with
+// unreadableSettingsSuffix (never deleted) and the app starts with its
 // defaults.
 
 // Far above what the app writes: its audio set-up and the plug-in's state in
@@ -17,8 +20,14 @@
 constexpr juce::int64 maxStandaloneSettingsBytes = 16 * 1024 * 1024;
 constexpr const char* unreadableSettingsSuffix = ".unreadable";
 
+// The keys JUCE's plug-in holder (juce_StandaloneFilterWindow.h) keeps them under.
+constexpr const char* pluginStateKey = "filterState";
+constexpr const char* audioSetupKey = "audioSetup";
+
 // Opens the settings the options name, after setting aside a file the guarded
 // reader refuses: one that is not a regular file, larger than
-// maxStandaloneSettingsBytes, or unreadable as XML by the guard. When it
+// maxStandaloneSettingsBytes, unreadable as XML by the guard, or holding a
+// plug-in state that is not JUCE's base64 of at most the state cap, or an
+// audio set-up the guard cannot read. When it
 // cannot be set aside, the app keeps its settings in a temporary file.
 std::unique_ptr<juce::PropertiesFile> openStandaloneSettings (const juce::PropertiesFile::Options& options);

@@ -280,6 +280,68 @@ TEST_F (Lv2Host, PortValuesReachTheParametersButDoNotUndoARestore)
     EXPECT_EQ (storedText (*restored, "KDRV_000810"), "2");
 }
 
+// A saved value JUCE's client decodes by its length prefix, sizing its
+// buffer before it reads a character: "-1." threw std::bad_alloc through the
+// host, which ended. A damaged value is refused and the state kept; a value at
+// the state's cap still loads.
+TEST_F (Lv2Host, DamagedStateStringsAreRefusedAndTheStateKept)
+{
+    const auto key = std::string (KLAVOR_LV2_URI) + ":StateString";
+    ::Lv2Host::Instance instance (world_, sampleRate, blockSize);
+    const auto fresh = instance.saveState();
+
+    ::Lv2Host::Instance other (world_, sampleRate, blockSize);
+    setControls (other, { { "KDRV_000400", 0.8f } });
+    other.run (blockSize);
+    const auto distinct = other.saveState();
+
+    // The distinct state's text: "<length>.<JUCE's base64>", with its length replaced or its chunk padded.
+    const auto distinctText = juce::String::fromUTF8 (distinct.at (key).first.c_str());
+    const auto length = distinctText.upToFirstOccurrenceOf (".", false, false);
+    const auto encoded = distinctText.fromFirstOccurrenceOf (".", false, false);
+    const auto withLength = [&] (const juce::String& text) { return text + "." + encoded; };
+    const auto padded = [&] (std::size_t size)
+    {
+        juce::MemoryBlock chunk;
+        chunk.fromBase64Encoding (distinctText);
+        chunk.setSize (size, true);
+        return chunk.toBase64Encoding();
+    };
+
+    struct Case
+    {
+        const char* name;
+        juce::String text;
+        bool loads;
+    };
+
+    const Case cases[] = {
+        { "the saved text", distinctText, true },
+        { "length -1", withLength ("-1"), false },
+        { "length 3,000,000,000", withLength ("3000000000"), false },
+        { "length one past what the text holds", withLength (juce::String (length.getIntValue() + 1)), false },
+        { "a character outside JUCE's alphabet", length + ".=" + encoded.substring (1), false },
+        { "no length", "." + encoded, false },
+        { "at the cap (8,388,608 bytes)", padded (8'388'608), true },
+        { "one past the cap (8,388,609 bytes)", padded (8'388'609), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_EQ (instance.restoreState (fresh), LV2_STATE_SUCCESS);
+
+        auto damaged = distinct;
+        damaged[key].first = std::string (c.text.toRawUTF8()) + '\0';
+        const auto status = instance.restoreState (damaged);
+        EXPECT_EQ (status == LV2_STATE_SUCCESS, c.loads);
+
+        const auto state = decodeState (instance.saveState());
+        ASSERT_NE (state, nullptr);
+        EXPECT_EQ (state->toString(), decodeState (c.loads ? distinct : fresh)->toString());
+    }
+}
+
 // Hosts list plug-ins by their class.
 TEST_F (Lv2Host, ClassedAsDistortionPlugin)
 {

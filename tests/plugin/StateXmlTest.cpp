@@ -573,7 +573,7 @@ TEST_F (StateXml, LookUpValueElement)
 // made the editor take minutes to open, the 4,095-byte one half a second.
 TEST_F (StateXml, PathsTooLongOrCostlyToCleanUpReadAsNoPath)
 {
-    const auto limit = KlavorDroviaAudioProcessor::maxPresetPathBytes;
+    const int limit = 4096;
     const juce::String twoByteChar (juce::CharPointer_UTF8 ("\xc3\xa9"));
 
     struct Case
@@ -632,13 +632,13 @@ TEST_F (StateXml, ChunkAboveTheSizeCapChangesNothing)
     const auto before = snapshot();
 
     // The binary form's declared length ends the text; the rest is padding.
-    chunk.setSize ((size_t) KlavorDroviaAudioProcessor::maxStateChunkBytes + 1, true);
+    chunk.setSize (8'388'609, true);
     EXPECT_FALSE (processor_.readStateChunk (chunk.getData(), (int) chunk.getSize(), false));
     EXPECT_FALSE (processor_.readStateChunk (chunk.getData(), (int) chunk.getSize(), true));
     processor_.setStateInformation (chunk.getData(), (int) chunk.getSize());
     EXPECT_EQ (snapshot(), before);
 
-    chunk.setSize ((size_t) KlavorDroviaAudioProcessor::maxStateChunkBytes);
+    chunk.setSize (8'388'608);
     processor_.setStateInformation (chunk.getData(), (int) chunk.getSize());
     EXPECT_EQ (processor_.createStateXml (false).toString(), source.createStateXml (false).toString());
 }
@@ -649,7 +649,7 @@ TEST_F (StateXml, LargestOwnStateIsFarBelowTheCap)
 {
     KlavorDroviaAudioProcessor source;
     fillDistinctState (source);
-    const auto longest = juce::String::repeatedString ("\"", KlavorDroviaAudioProcessor::maxPresetPathBytes);
+    const auto longest = juce::String::repeatedString ("\"", 4096);
 
     for (auto& slot : source.programs_)
         for (auto& path : slot.presetPath)
@@ -657,7 +657,7 @@ TEST_F (StateXml, LargestOwnStateIsFarBelowTheCap)
 
     juce::MemoryBlock chunk;
     source.getStateInformation (chunk);
-    EXPECT_LT (chunk.getSize(), (size_t) KlavorDroviaAudioProcessor::maxStateChunkBytes / 8);
+    EXPECT_LT (chunk.getSize(), 1'048'576u);
 
     ASSERT_TRUE (processor_.readStateChunk (chunk.getData(), (int) chunk.getSize(), false));
     EXPECT_EQ (processor_.createStateXml (false).toString(), source.createStateXml (false).toString());

@@ -1,6 +1,7 @@
 #include "plugin/PluginProcessor.h"
 #include "plugin/UntrustedXml.h"
 #include "tests/support/CraftedStates.h"
+#include "tests/support/SmallStackThread.h"
 #include "tests/support/Vst3Component.h"
 
 #include <gtest/gtest.h>
@@ -98,7 +99,7 @@ TEST_F (Vst3State, OversizedChunksAndPathsAreRefused)
 {
     const auto fresh = component_.getState();
     auto padded = distinctChunk ("Lead.vdrnp");
-    padded.setSize ((size_t) KlavorDroviaAudioProcessor::maxStateChunkBytes + 1, true);
+    padded.setSize (8'388'609, true);
 
     for (const auto& chunk : { bytesOf (padded), withSection (bytesOf (padded), {}) })
     {
@@ -106,11 +107,74 @@ TEST_F (Vst3State, OversizedChunksAndPathsAreRefused)
         EXPECT_EQ (stateText (component_.getState()), stateText (fresh));
     }
 
-    padded.setSize ((size_t) KlavorDroviaAudioProcessor::maxStateChunkBytes * 2, true);
+    padded.setSize (16'777'216, true);
     EXPECT_EQ (component_.setState (padded.getData(), padded.getSize()), Steinberg::kResultFalse);
     EXPECT_EQ (stateText (component_.getState()), stateText (fresh));
 
     const auto longPath = bytesOf (distinctChunk ("a" + juce::String::repeatedString ("/.", 1000000)));
     ASSERT_EQ (component_.setState (longPath.data(), longPath.size()), Steinberg::kResultOk);
     EXPECT_EQ (stateText (component_.getState()), stateText (distinctChunk ({})));
+}
+
+// Section lengths at the longest that fits before the length field (the whole
+// chunk is then the section and no state is left) and up to eight bytes past
+// it, into the eight zero bytes JUCE writes before a section: a bound that
+// forgot those bytes cut the chunk to a size below zero.
+TEST_F (Vst3State, SectionLengthsAtAndJustPastTheChunkAreCaught)
+{
+    const auto fresh = component_.getState();
+    const auto state = bytesOf (distinctChunk ("Lead.vdrnp"));
+    ASSERT_EQ (component_.setState (state.data(), state.size()), Steinberg::kResultOk);
+    const auto saved = component_.getState();
+    const Bytes beforeTail (saved.begin(), saved.end() - 23);
+    const auto longest = beforeTail.size() - 8;
+
+    for (std::uint64_t over = 0; over <= 8; ++over)
+    {
+        SCOPED_TRACE ("length " + std::to_string (over) + " past the longest that fits");
+        ASSERT_EQ (component_.setState (fresh.data(), fresh.size()), Steinberg::kResultOk);
+        const auto chunk = withTail (beforeTail, longest + over);
+        component_.setState (chunk.data(), chunk.size());
+        EXPECT_EQ (stateText (component_.getState()), stateText (over == 0 ? fresh : state));
+    }
+}
+
+// A quote after a tag name, then a thousand levels, on a host's small stack:
+// a scan that took the quote to open an attribute value let the levels
+// through to a parser recursing per level.
+TEST_F (Vst3State, QuoteAfterATagNameIsRefusedOnASmallStack)
+{
+    const auto fresh = component_.getState();
+    std::string text ("<varnekPatch version=\"1.0\"><a'>");
+    for (int i = 0; i < 1000; ++i)
+        text += "<b>";
+    text += "'></varnekPatch>";
+    const auto chunk = binaryXml (text);
+
+    SmallStackThread thread;
+    thread.run ([&] { component_.setState (chunk.data(), chunk.size()); });
+    EXPECT_EQ (stateText (component_.getState()), stateText (fresh));
+}
+
+// A stream that hands out a byte a read still gives the whole state, also
+// past the first block the wrapper reads in: about 100 KB of paths, one in
+// each program's channels, so that a byte lost anywhere changes what loads.
+TEST_F (Vst3State, StreamsReadingAByteAtATimeGiveTheWholeState)
+{
+    KlavorDroviaAudioProcessor processor;
+    for (int program = 0; program < KlavorDroviaAudioProcessor::numPrograms; ++program)
+        for (auto& path : processor.programs_[program].presetPath)
+            path = juce::String (program) + juce::String::repeatedString ("/abcdefgh", 450);
+    juce::MemoryBlock chunk;
+    processor.getStateInformation (chunk);
+    const auto state = bytesOf (chunk);
+    ASSERT_GT (state.size(), 100'000u);
+    const auto fresh = component_.getState();
+
+    for (const auto& whole : { state, withSection (state, {}) })
+    {
+        ASSERT_EQ (component_.setState (fresh.data(), fresh.size()), Steinberg::kResultOk);
+        ASSERT_EQ (component_.setStateTrickled (whole.data(), whole.size()), Steinberg::kResultOk);
+        EXPECT_EQ (stateText (component_.getState()), stateText (state));
+    }
 }

@@ -17,6 +17,23 @@ juce::String nested (int depth)
     return "<PROPERTIES>" + juce::String::repeatedString ("<VALUE>", depth) + "</PROPERTIES>";
 }
 
+// A settings file holding one value, as JUCE's PropertiesFile writes a value that is no XML.
+juce::String withValue (const juce::String& name, const juce::String& value)
+{
+    juce::XmlElement settings ("PROPERTIES");
+    auto* element = settings.createNewChildElement ("VALUE");
+    element->setAttribute ("name", name);
+    element->setAttribute ("val", value);
+    return settings.toString();
+}
+
+// The plug-in's state as JUCE's holder keeps it: JUCE's base64 of a block.
+juce::String stateOfSize (std::size_t size)
+{
+    juce::MemoryBlock state (size, true);
+    return state.toBase64Encoding();
+}
+
 class StandaloneSettings : public ::testing::Test
 {
 protected:
@@ -72,6 +89,19 @@ TEST_F (StandaloneSettings, RefusedFilesAreSetAsideAndTheAppStartsWithDefaults)
               out << "\"/></PROPERTIES>";
           } },
         { "a FIFO", [] (const juce::File& f) { ASSERT_EQ (mkfifo (f.getFullPathName().toRawUTF8(), 0600), 0); } },
+        // JUCE's holder decodes these two values as the app starts.
+        { "plug-in state of length -1",
+          [] (const juce::File& f) { f.replaceWithText (withValue ("filterState", "-1.ABCDEFGH")); } },
+        { "plug-in state of length 3,000,000,000",
+          [] (const juce::File& f) { f.replaceWithText (withValue ("filterState", "3000000000.ABCDEFGH")); } },
+        { "plug-in state one past the cap (8,388,609 bytes)",
+          [] (const juce::File& f) { f.replaceWithText (withValue ("filterState", stateOfSize (8'388'609))); } },
+        { "plug-in state longer than its text",
+          [] (const juce::File& f) { f.replaceWithText (withValue ("filterState", "7.ABCDEFGH")); } },
+        { "audio set-up escaped 50,000 levels deep", [] (const juce::File& f)
+          { f.replaceWithText (withValue ("audioSetup", juce::String::repeatedString ("<a>", 50000))); } },
+        { "audio set-up that is no XML",
+          [] (const juce::File& f) { f.replaceWithText (withValue ("audioSetup", "<a>")); } },
     };
 
     for (const auto& c : cases)
@@ -96,13 +126,14 @@ TEST_F (StandaloneSettings, RefusedFilesAreSetAsideAndTheAppStartsWithDefaults)
     }
 }
 
-// Files the app wrote are read as before; a second refused file does not
-// replace one set aside earlier.
+// Files the app wrote are read as before, a plug-in state at the cap too; a
+// second refused file does not replace one set aside earlier.
 TEST_F (StandaloneSettings, ReadableFilesAreKeptAndEarlierRefusedOnesStay)
 {
+    const auto state = stateOfSize (8'388'608);
     {
         juce::PropertiesFile written (options_);
-        written.setValue ("filterState", juce::String::repeatedString ("QUJD", 200000));
+        written.setValue ("filterState", state);
         auto device = std::make_unique<juce::XmlElement> ("DEVICESETUP");
         device->setAttribute ("deviceType", "ALSA");
         written.setValue ("audioSetup", device.get());
@@ -111,7 +142,20 @@ TEST_F (StandaloneSettings, ReadableFilesAreKeptAndEarlierRefusedOnesStay)
 
     auto settings = open();
     ASSERT_NE (settings, nullptr);
-    EXPECT_EQ (settings->getValue ("filterState").length(), 800000);
+    EXPECT_TRUE (settings->getValue ("filterState") == state);
+    const auto setup = settings->getXmlValue ("audioSetup");
+    ASSERT_NE (setup, nullptr);
+    EXPECT_EQ (setup->getStringAttribute ("deviceType"), "ALSA");
+    EXPECT_FALSE (asideFile().exists());
+    settings.reset();
+
+    // JUCE's holder parses the audio set-up with JUCE's parser: it reads JUCE's
+    // own writing of the tree the guard read, not the file's text.
+    ASSERT_TRUE (settingsFile().replaceWithText (
+        withValue ("audioSetup", "<DEVICESETUP  deviceType = 'ALSA' ><!-- a note --></DEVICESETUP>")));
+    settings = open();
+    ASSERT_NE (settings, nullptr);
+    EXPECT_EQ (settings->getValue ("audioSetup"), "<DEVICESETUP deviceType=\"ALSA\"/>");
     EXPECT_FALSE (asideFile().exists());
     settings.reset();
 

@@ -1,35 +1,61 @@
 #!/usr/bin/env bash
-# Starts the standalone app (on the display given by DISPLAY) with a settings
-# file nested 50,000 levels deep: the app sets the file aside, keeps running
-# with its defaults, and writes new settings in its place.
-# It runs with a temporary home and product folders of its own.
+# Starts the standalone app (on the display given by DISPLAY) with each of
+# three damaged settings files: one nested 50,000 levels deep, one whose
+# plug-in state claims a length of -1 (JUCE's decoder threw std::bad_alloc),
+# one whose audio set-up holds XML escaped 50,000 levels deep (JUCE's parser
+# overflowed the stack). Each time the app sets the file aside whole, keeps
+# running with its defaults, and writes new settings in its place.
+# Each start has a temporary home and product folders of its own.
 #   starts-with-damaged-settings.sh <app>
 set -euo pipefail
 app=$1
-HOME=$(mktemp -d "${TMPDIR:-/tmp}/klavor-damaged-XXXXXX")
-export HOME KLAVOR_FOLDERS=$HOME/folders
-unset XDG_CONFIG_HOME XDG_DATA_HOME
-settings="$HOME/.config/Klavor Drovia.settings"
-mkdir -p "$HOME/.config"
-{
+
+nested() {
     printf '<PROPERTIES>'
     for _ in $(seq 50000); do printf '<VALUE>'; done
-} >"$settings"
+}
 
-"$app" &
-pid=$!
-trap 'kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; rm -rf "$HOME"' EXIT
+state_of_length_minus_one() {
+    printf '<PROPERTIES><VALUE name="filterState" val="-1.ABCDEFGH"/></PROPERTIES>'
+}
 
-# The file is set aside before the window opens; generous, for a loaded machine.
-for _ in $(seq 600); do
-    [ -f "$settings.unreadable" ] && break
-    kill -0 "$pid" 2>/dev/null || { echo "the app ended" >&2; exit 1; }
-    sleep 0.1
+escaped_setup() {
+    printf '<PROPERTIES><VALUE name="audioSetup" val="'
+    for _ in $(seq 50000); do printf '&lt;a&gt;'; done
+    printf '"/></PROPERTIES>'
+}
+
+pid=
+home=
+cleanup() {
+    [ -n "$pid" ] && { kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; }
+    [ -n "$home" ] && rm -rf "$home"
+    pid= home=
+}
+trap cleanup EXIT
+
+for damage in nested state_of_length_minus_one escaped_setup; do
+    home=$(mktemp -d "${TMPDIR:-/tmp}/klavor-damaged-XXXXXX")
+    settings="$home/.config/Klavor Drovia.settings"
+    mkdir -p "$home/.config"
+    "$damage" >"$settings"
+    size=$(wc -c <"$settings")
+
+    HOME=$home KLAVOR_FOLDERS=$home/folders env -u XDG_CONFIG_HOME -u XDG_DATA_HOME "$app" &
+    pid=$!
+
+    # The file is set aside before the window opens; generous, for a loaded machine.
+    for _ in $(seq 600); do
+        [ -f "$settings.unreadable" ] && break
+        kill -0 "$pid" 2>/dev/null || { echo "$damage: the app ended" >&2; exit 1; }
+        sleep 0.1
+    done
+    [ -f "$settings.unreadable" ] || { echo "$damage: the settings file was not set aside" >&2; exit 1; }
+    [ "$(wc -c <"$settings.unreadable")" -eq "$size" ] || { echo "$damage: the file set aside changed" >&2; exit 1; }
+
+    # Still running a while later, its window open on the defaults.
+    sleep 2
+    kill -0 "$pid" 2>/dev/null || { echo "$damage: the app ended" >&2; exit 1; }
+    echo "$damage: set aside and running"
+    cleanup
 done
-[ -f "$settings.unreadable" ] || { echo "the settings file was not set aside" >&2; exit 1; }
-[ "$(wc -c <"$settings.unreadable")" -eq $((12 + 50000 * 7)) ]
-
-# Still running a while later, its window open on the defaults.
-sleep 2
-kill -0 "$pid" 2>/dev/null || { echo "the app ended" >&2; exit 1; }
-echo "set aside and running"

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // Host state chunks as JUCE's VST3 client writes them, whole or damaged: the
@@ -40,6 +41,17 @@ inline Bytes withSection (Bytes bytes, const Bytes& section)
     appendLength (bytes, 0);
     bytes.insert (bytes.end(), section.begin(), section.end());
     return withTail (std::move (bytes), section.size());
+}
+
+// XML text in the binary form the processor saves (AudioProcessor::copyXmlToBinary).
+inline Bytes binaryXml (const std::string& text)
+{
+    Bytes bytes{ 'V', 'C', '2', '!' };
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back ((char) ((text.size() >> (8 * i)) & 0xff));
+    bytes.insert (bytes.end(), text.begin(), text.end());
+    bytes.push_back (0);
+    return bytes;
 }
 
 // A section JUCE never writes: a ValueTree claiming 2^31 - 1 children.

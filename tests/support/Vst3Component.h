@@ -1,5 +1,6 @@
 #pragma once
 
+#include <pluginterfaces/base/ibstream.h>
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
@@ -7,10 +8,102 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
+
+// The SDK's interfaces have no virtual destructors: objects are released, never deleted through them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+
+// A host's stream over bytes that hands out at most one byte a read, as a
+// slow or networked host stream may.
+class TrickleStream : public Steinberg::IBStream
+{
+public:
+    TrickleStream (const void* data, std::size_t size)
+        : data_ (static_cast<const char*> (data))
+        , size_ (size)
+    {
+    }
+    virtual ~TrickleStream() = default;
+
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID id, void** obj) override
+    {
+        if (Steinberg::FUnknownPrivate::iidEqual (id, Steinberg::FUnknown::iid)
+            || Steinberg::FUnknownPrivate::iidEqual (id, Steinberg::IBStream::iid))
+        {
+            addRef();
+            *obj = this;
+            return Steinberg::kResultOk;
+        }
+
+        *obj = nullptr;
+        return Steinberg::kNoInterface;
+    }
+
+    Steinberg::uint32 PLUGIN_API addRef() override { return ++references_; }
+
+    Steinberg::uint32 PLUGIN_API release() override
+    {
+        const auto left = --references_;
+
+        if (left == 0)
+            delete this;
+
+        return left;
+    }
+
+    Steinberg::tresult PLUGIN_API read (void* buffer, Steinberg::int32 numBytes,
+                                        Steinberg::int32* numBytesRead) override
+    {
+        const auto count = numBytes > 0 && position_ < size_ ? 1 : 0;
+
+        if (count > 0)
+            static_cast<char*> (buffer)[0] = data_[position_++];
+
+        if (numBytesRead != nullptr)
+            *numBytesRead = count;
+
+        return Steinberg::kResultOk;
+    }
+
+    Steinberg::tresult PLUGIN_API write (void*, Steinberg::int32, Steinberg::int32*) override
+    {
+        return Steinberg::kResultFalse;
+    }
+
+    Steinberg::tresult PLUGIN_API seek (Steinberg::int64 pos, Steinberg::int32 mode, Steinberg::int64* result) override
+    {
+        const auto base = mode == kIBSeekCur   ? (Steinberg::int64) position_
+                          : mode == kIBSeekEnd ? (Steinberg::int64) size_
+                                               : 0;
+        position_ = (std::size_t) std::clamp<Steinberg::int64> (base + pos, 0, (Steinberg::int64) size_);
+
+        if (result != nullptr)
+            *result = (Steinberg::int64) position_;
+
+        return Steinberg::kResultTrue;
+    }
+
+    Steinberg::tresult PLUGIN_API tell (Steinberg::int64* pos) override
+    {
+        if (pos != nullptr)
+            *pos = (Steinberg::int64) position_;
+
+        return Steinberg::kResultTrue;
+    }
+
+private:
+    const char* data_;
+    std::size_t size_;
+    std::size_t position_ = 0;
+    std::atomic<Steinberg::uint32> references_{ 1 };
+};
+#pragma GCC diagnostic pop
 
 // The audio component of the built VST3 binary, reached as a host reaches it:
 // the module's entry, its factory and IComponent, through the project's entry
@@ -86,6 +179,15 @@ public:
     Steinberg::tresult setState (const void* data, std::size_t size)
     {
         auto* stream = new Steinberg::MemoryStream (const_cast<void*> (data), (Steinberg::TSize) size);
+        const auto result = component_->setState (stream);
+        stream->release();
+        return result;
+    }
+
+    // The same through a stream that hands out a byte a read.
+    Steinberg::tresult setStateTrickled (const void* data, std::size_t size)
+    {
+        auto* stream = new TrickleStream (data, size);
         const auto result = component_->setState (stream);
         stream->release();
         return result;

@@ -254,7 +254,7 @@ TEST_F (GuiTest, AnOversizedSettingsFileIsNotRead)
 {
     const auto file = home_.getFolder().getChildFile ("settings.xml");
     const juce::String element = "<PluginProperties defaultWidth=\"1300\" defaultHeight=\"1060\"/>";
-    const juce::String padding = juce::String::repeatedString (" ", (int) Varnek::maxXmlFileSize);
+    const juce::String padding = juce::String::repeatedString (" ", 256 * 1024);
 
     for (const bool oversized : { false, true })
     {
