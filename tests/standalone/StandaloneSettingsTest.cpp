@@ -102,6 +102,10 @@ TEST_F (StandaloneSettings, RefusedFilesAreSetAsideAndTheAppStartsWithDefaults)
           { f.replaceWithText (withValue ("audioSetup", juce::String::repeatedString ("<a>", 50000))); } },
         { "audio set-up that is no XML",
           [] (const juce::File& f) { f.replaceWithText (withValue ("audioSetup", "<a>")); } },
+        // JUCE's parser loops for ever on it when the app saves its settings.
+        { "a value with a processing instruction that is no XML",
+          [] (const juce::File& f) { f.replaceWithText (withValue ("x", "<a><?p?>t")); } },
+        { "a root that is not JUCE's settings", [] (const juce::File& f) { f.replaceWithText ("<a/>"); } },
     };
 
     for (const auto& c : cases)
@@ -175,4 +179,43 @@ TEST_F (StandaloneSettings, ReadableFilesAreKeptAndEarlierRefusedOnesStay)
     ASSERT_TRUE (settingsFile().replaceWithText ({}));
     settings = open();
     EXPECT_TRUE (settingsFile().exists());
+}
+
+// Text the guard reads but JUCE's parser does not: it loops for ever on a
+// processing instruction followed by text inside an element. The app reads
+// JUCE's own writing of the tree the guard read, written back in place of the
+// file, and keeps the values.
+TEST_F (StandaloneSettings, FilesJuceCannotParseAreReadAsTheGuardReadThem)
+{
+    ASSERT_TRUE (settingsFile().replaceWithText (
+        "<PROPERTIES><?note x?>text<VALUE name=\"x\" val=\"1\"/><!-- a note --></PROPERTIES>"));
+    auto settings = open();
+    ASSERT_NE (settings, nullptr);
+    EXPECT_EQ (settings->getIntValue ("x"), 1);
+    EXPECT_FALSE (asideFile().exists());
+    settings.reset();
+
+    const auto rewritten = juce::parseXML (settingsFile());
+    ASSERT_NE (rewritten, nullptr);
+    EXPECT_EQ (rewritten->getChildByName ("VALUE")->getStringAttribute ("val"), "1");
+
+    // The same inside a value, which JUCE parses again whenever the app saves.
+    ASSERT_TRUE (settingsFile().replaceWithText (withValue ("x", "<a><?p?>t</a>")));
+    settings = open();
+    ASSERT_NE (settings, nullptr);
+    EXPECT_EQ (settings->getValue ("x"), "<a>t</a>");
+    settings->setValue ("y", 1);
+    EXPECT_TRUE (settings->saveIfNeeded());
+    settings.reset();
+
+    // A file JUCE wrote is left as it is.
+    juce::PropertiesFile written (options_);
+    written.setValue ("y", 2);
+    ASSERT_TRUE (written.save());
+    const auto before = settingsFile().loadFileAsString();
+    const auto modified = settingsFile().getLastModificationTime();
+    settings = open();
+    EXPECT_EQ (settings->getIntValue ("y"), 2);
+    EXPECT_EQ (settingsFile().loadFileAsString(), before);
+    EXPECT_EQ (settingsFile().getLastModificationTime(), modified);
 }

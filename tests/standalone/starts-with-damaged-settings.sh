@@ -4,7 +4,10 @@
 # plug-in state claims a length of -1 (JUCE's decoder threw std::bad_alloc),
 # one whose audio set-up holds XML escaped 50,000 levels deep (JUCE's parser
 # overflowed the stack). Each time the app sets the file aside whole, keeps
-# running with its defaults, and writes new settings in its place.
+# running with its defaults, and writes new settings in its place. Then a
+# well-formed file holding a processing instruction followed by text, on
+# which JUCE's parser loops for ever: the app keeps the file's values, written
+# back as JUCE writes them, and runs.
 # Each start has a temporary home and product folders of its own.
 #   starts-with-damaged-settings.sh <app>
 set -euo pipefail
@@ -59,3 +62,22 @@ for damage in nested state_of_length_minus_one escaped_setup; do
     echo "$damage: set aside and running"
     cleanup
 done
+
+home=$(mktemp -d "${TMPDIR:-/tmp}/klavor-damaged-XXXXXX")
+settings="$home/.config/Klavor Drovia.settings"
+mkdir -p "$home/.config"
+printf '<PROPERTIES><?note x?>text<VALUE name="shouldMuteInput" val="1"/></PROPERTIES>' >"$settings"
+HOME=$home KLAVOR_FOLDERS=$home/folders env -u XDG_CONFIG_HOME -u XDG_DATA_HOME "$app" &
+pid=$!
+for _ in $(seq 600); do
+    grep -q '<?note' "$settings" || break
+    kill -0 "$pid" 2>/dev/null || { echo "instruction: the app ended" >&2; exit 1; }
+    sleep 0.1
+done
+! grep -q '<?note' "$settings" || { echo "instruction: the settings were not read" >&2; exit 1; }
+grep -q 'name="shouldMuteInput" val="1"' "$settings" || { echo "instruction: a value was lost" >&2; exit 1; }
+[ ! -e "$settings.unreadable" ] || { echo "instruction: the file was set aside" >&2; exit 1; }
+sleep 2
+kill -0 "$pid" 2>/dev/null || { echo "instruction: the app ended" >&2; exit 1; }
+echo "instruction: read and running"
+cleanup
