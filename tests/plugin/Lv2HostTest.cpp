@@ -1,4 +1,6 @@
 #include "tests/support/Lv2Host.h"
+#include "tests/support/CraftedStates.h"
+#include "tests/support/SmallStackThread.h"
 
 #include <juce_core/juce_core.h>
 
@@ -339,6 +341,24 @@ TEST_F (Lv2Host, DamagedStateStringsAreRefusedAndTheStateKept)
         const auto state = decodeState (instance.saveState());
         ASSERT_NE (state, nullptr);
         EXPECT_EQ (state->toString(), decodeState (c.loads ? distinct : fresh)->toString());
+    }
+
+    // A quote after a tag name once hid every later level from the depth
+    // count in front of JUCE's recursive parser. Restored on a small stack, as
+    // hosts restore on threads of their own, the state is read no further and kept.
+    {
+        SCOPED_TRACE ("a quote after a tag name, then 4,090 levels");
+        ASSERT_EQ (instance.restoreState (fresh), LV2_STATE_SUCCESS);
+        const auto chunk =
+            klavortest::binaryXml ("<varnekPatch version=\"1.0\"><a'>"
+                                   + juce::String::repeatedString ("<b>", 4090).toStdString() + "'></varnekPatch>");
+        auto crafted = distinct;
+        crafted[key].first = juce::MemoryBlock (chunk.data(), chunk.size()).toBase64Encoding().toStdString() + '\0';
+        SmallStackThread thread;
+        thread.run ([&] { instance.restoreState (crafted); });
+        const auto state = decodeState (instance.saveState());
+        ASSERT_NE (state, nullptr);
+        EXPECT_EQ (state->toString(), decodeState (fresh)->toString());
     }
 }
 
