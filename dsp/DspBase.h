@@ -3,10 +3,6 @@
 #include <juce_core/juce_core.h>
 #include <juce_events/juce_events.h>
 
-#include <array>
-#include <cmath>
-#include <cstddef>
-
 // The object model every signal-processing class of the preamp belongs to.
 // Slots are virtual and their order is part of the interface: containers
 // forward lifecycle calls member by member, in declaration order.
@@ -51,25 +47,7 @@ public:
 
     virtual void processStereoSample (double* left, double* right) = 0;
     virtual void processMonoSample (double* sample) = 0;
-
-    // Between blocks: a recursion whose output memory has decayed below
-    // decayedLevel forgets it (a no-op for stages without memory of that
-    // kind). Near the bottom of the number range a decay can hover instead of
-    // flushing to zero, which left silence without one exact end state.
-    void clearDecayedState() {}
-    static constexpr double decayedLevel = 1.0e-30;
 };
-
-// True when every lane of every value in the list lies below the decayed level.
-template <typename Lanes, std::size_t N>
-bool allDecayed (const std::array<Lanes, N>& values)
-{
-    for (const auto& v : values)
-        for (int lane = 0; lane < (int) (sizeof (Lanes) / sizeof (double)); ++lane)
-            if (!(std::abs (v[lane]) < ModuleBase::decayedLevel))
-                return false;
-    return true;
-}
 
 // A block object with numbered parameters normalised 0 to 1, a block size
 // and scratch buffers.

@@ -21,15 +21,6 @@ public:
     void setDefaults() override;
     void update() override;
 
-    // The outputs' memory only: a high-pass fed a steady input keeps that input.
-    void clearDecayedState()
-    {
-        if (allDecayed (std::array<Lanes, 1>{ state_ }))
-            state_ = Lanes{};
-        if (allDecayed (std::array<Lanes, 1>{ highPassState_ }))
-            highPassState_ = Lanes{};
-    }
-
     forcedinline void processStereoSample (double* left, double* right) override
     {
         storeLanes (processStereoLanes (Lanes{ *left, *right }), left, right);

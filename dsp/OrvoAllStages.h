@@ -67,7 +67,6 @@ public:
             processMonoWide (samples, n, k);
         else
             processMonoNarrow (samples, n, k);
-        clearDecayedStates();
     }
 
     void processStereo (float* left, float* right, int n) override
@@ -81,7 +80,6 @@ public:
             processStereoWide (left, right, n, k);
         else
             processStereoNarrow (left, right, n, k);
-        clearDecayedStates();
     }
 
     // One frame at the active factor, on doubles; only the first of the 2^k
@@ -114,7 +112,6 @@ public:
             processSilenceWide (frames, k);
         else
             processSilenceNarrow (frames, k);
-        clearDecayedStates();
     }
 
     // One sample through the whole chain at the oversampled rate.
@@ -307,13 +304,6 @@ private:
     {
         runFrames<Lanes> (
             k, frames, [] (int) KLAVOR_INLINE_LAMBDA { return Lanes{}; }, [] (int, Lanes) KLAVOR_INLINE_LAMBDA {});
-    }
-
-    // After each block: silence ends in one exact state, whatever ran before.
-    void clearDecayedStates()
-    {
-        forEachMember ([] (auto& m) { m.clearDecayedState(); });
-        clearDecayedHistories();
     }
 
     template <typename F>

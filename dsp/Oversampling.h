@@ -53,22 +53,6 @@ public:
     void load (int index);
     void zeroCoefficients();
     void clearHistories();
-    // Between blocks: each filter whose memory has decayed is cleared.
-    void clearDecayedHistories()
-    {
-        for (int first : { 0, 2 })
-        {
-            bool decayed = true;
-            for (const auto* slots : { &history_.z1, &history_.z2 })
-                for (const auto& q : *slots)
-                    decayed = decayed && std::abs (q[first]) < ModuleBase::decayedLevel
-                              && std::abs (q[first + 1]) < ModuleBase::decayedLevel;
-            if (decayed)
-                for (auto* slots : { &history_.z1, &history_.z2 })
-                    for (auto& q : *slots)
-                        q[first] = q[first + 1] = 0.0;
-        }
-    }
 
     forcedinline void upsampleMono (double* sample) { *sample = step<InterpLeft> (*sample); }
     forcedinline void downsampleMono (double* sample) { *sample = step<DecimLeft> (*sample); }
@@ -279,7 +263,6 @@ public:
     forcedinline Lanes4 stepBothFilters (Lanes4 x) { return enabled_ ? filters_.stepBoth (x) : x; }
 
     const OversamplingFilters& getFilters() const { return filters_; }
-    void clearDecayedHistories() { filters_.clearDecayedHistories(); }
 
 private:
     std::atomic<int> oversamplingIndex_{ 0 };

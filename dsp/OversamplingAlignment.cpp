@@ -216,7 +216,6 @@ void OversamplingAlignment::processMono (float* samples, int n)
         return;
     for (int i = 0; i < n; ++i)
         samples[i] = (float) step (history_, Lanes{ (double) samples[i], 0.0 })[0];
-    clearDecayed();
 }
 
 void OversamplingAlignment::processStereo (float* left, float* right, int n)
@@ -229,14 +228,4 @@ void OversamplingAlignment::processStereo (float* left, float* right, int n)
         left[i] = (float) y[0];
         right[i] = (float) y[1];
     }
-    clearDecayed();
-}
-
-void OversamplingAlignment::clearDecayed()
-{
-    for (const auto& z : history_.z)
-        for (const auto& v : z)
-            if (!(std::abs (v[0]) < ModuleBase::decayedLevel && std::abs (v[1]) < ModuleBase::decayedLevel))
-                return;
-    history_ = {};
 }

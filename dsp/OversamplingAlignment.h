@@ -97,7 +97,6 @@ private:
         return out;
     }
 
-    void clearDecayed();
     int measureSettlingLength() const;
 
     std::atomic<int> requestedIndex_{ 0 };

@@ -114,12 +114,6 @@ public:
 
     void clearState() override { history_ = {}; }
 
-    void clearDecayedState()
-    {
-        if (allDecayed (history_.y))
-            history_.y = {};
-    }
-
     void setDefaults() override
     {
         normaliser_ = 1.0;
@@ -191,12 +185,6 @@ public:
     }
 
     void clearState() override { history_ = {}; }
-
-    void clearDecayedState()
-    {
-        if (allDecayed (history_.y))
-            history_.y = {};
-    }
 
     // Not for use while the audio thread runs this filter.
     void setDefaults() override
