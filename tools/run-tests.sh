@@ -94,7 +94,8 @@ run_sanitized() {
 # full report. As many targets run side by side as there are jobs (one a core),
 # each for its full time, so on a two-core machine the stage takes two rounds.
 # They mutate with an XML dictionary (fuzz/xml.dict). Their logs are printed
-# when all have ended; a JUCE assertion in one fails the stage, as a crash does.
+# when all have ended; a JUCE assertion in one (but the tag-case notice below)
+# fails the stage, as a crash does.
 fuzz_targets=(state preset vst3_state)
 
 run_fuzzer() {
@@ -124,7 +125,10 @@ run_fuzz() {
     for target in "${fuzz_targets[@]}"; do
         echo "== fuzz: $target"
         cat "$dir/$target-fuzz.log"
-        if grep -q '^JUCE Assertion failure' "$dir/$target-fuzz.log"; then
+        # Except JUCE's notice that a tag matched only ignoring case
+        # (XmlElement::hasTagName): outside XML may spell a tag so, and JUCE's
+        # lookups still match it.
+        if grep '^JUCE Assertion failure' "$dir/$target-fuzz.log" | grep -qv 'juce_XmlElement.cpp:476$'; then
             echo "fuzz: $target hit a JUCE assertion (above)" >&2
             failed=1
         fi
