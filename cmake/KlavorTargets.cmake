@@ -6,7 +6,10 @@ endif()
 find_program(KLAVOR_CCACHE ccache)
 if(KLAVOR_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
     set(CMAKE_C_COMPILER_LAUNCHER "${KLAVOR_CCACHE}")
-    set(CMAKE_CXX_COMPILER_LAUNCHER "${KLAVOR_CCACHE}")
+    # ccache takes a source compiled with a precompiled header (below) only
+    # when it may take the header's macros and times as they are.
+    set(CMAKE_CXX_COMPILER_LAUNCHER "${CMAKE_COMMAND}" -E env
+        "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime" "${KLAVOR_CCACHE}")
 endif()
 
 if(KLAVOR_SANITIZE)
@@ -65,6 +68,52 @@ target_compile_definitions(klavor_juce PUBLIC
 target_include_directories(klavor_juce SYSTEM INTERFACE "${JUCE_MODULES_DIR}")
 target_compile_definitions(klavor_juce INTERFACE
     $<FILTER:$<TARGET_PROPERTY:klavor_juce,COMPILE_DEFINITIONS>,EXCLUDE,^JucePlugin_>)
+
+# JUCE's headers, precompiled: parsing them is most of what compiling one of
+# the project's sources costs (five of six seconds for a small one). They are
+# precompiled once per configuration for static libraries and once for
+# programs, which differ in -fPIC and -fPIE (a header precompiled for one is
+# refused by the other), and the project's libraries and programs that use
+# JUCE reuse them. The signal-processing library does not: it includes only
+# juce_core and juce_events, and stays so.
+foreach(donor klavor_pch_library klavor_pch_program)
+    if(donor STREQUAL "klavor_pch_library")
+        add_library(${donor} STATIC "${CMAKE_CURRENT_LIST_DIR}/pch/Empty.cpp")
+    else()
+        add_executable(${donor} "${CMAKE_CURRENT_LIST_DIR}/pch/Main.cpp")
+    endif()
+    target_link_libraries(${donor} PRIVATE klavor_juce klavor_warnings)
+    target_precompile_headers(${donor} PRIVATE <juce_audio_utils/juce_audio_utils.h>)
+endforeach()
+
+function(klavor_precompile_juce target)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+        target_precompile_headers(${target} REUSE_FROM klavor_pch_program)
+    else()
+        target_precompile_headers(${target} REUSE_FROM klavor_pch_library)
+    endif()
+endfunction()
+
+# The build-time generators (tube tables, artwork, glyph tables, factory
+# presets, user manual) write the same files in every configuration. A
+# sanitizer configuration runs those of the release build, named here, instead
+# of building and running instrumented copies of its own.
+set(KLAVOR_TOOLS_DIR "" CACHE PATH "Build folder of this project whose build-time generators this build runs")
+
+# Declares the generator <target> of the build folder KLAVOR_TOOLS_DIR, at the
+# place of the calling folder there; true in <built_here> when there is no
+# such folder and the caller builds its own.
+function(klavor_use_tools_generator target built_here)
+    if(NOT KLAVOR_TOOLS_DIR)
+        set(${built_here} TRUE PARENT_SCOPE)
+        return()
+    endif()
+    file(RELATIVE_PATH folder "${CMAKE_BINARY_DIR}" "${CMAKE_CURRENT_BINARY_DIR}")
+    add_executable(${target} IMPORTED GLOBAL)
+    set_target_properties(${target} PROPERTIES IMPORTED_LOCATION "${KLAVOR_TOOLS_DIR}/${folder}/${target}")
+    set(${built_here} FALSE PARENT_SCOPE)
+endfunction()
 
 # A static library of the project's own sources, on top of a JUCE runtime.
 function(klavor_add_library target)

@@ -59,29 +59,42 @@ run_release() {
 # it too (tests and fuzzers share its one JUCE build). The release build holds
 # the project's code to its warnings; clang's own warnings do not stop this one.
 # A debug build (assertions on) at -O1, as the sanitizers' authors advise.
+# The sanitizer configurations run the build-time generators of the release
+# build (they write the same files in every configuration), built there first.
+release_generators=(klavor_tubegen klavor_artwork klavor_fontgen klavor_presetgen klavor_manualgen)
+
+build_release_generators() {
+    [ -f "$release_dir/build.ninja" ] || configure_release
+    cmake --build "$release_dir" -j "$jobs" --target "${release_generators[@]}"
+}
+
 configure_asan() {
+    build_release_generators
     CC=clang CXX=clang++ cmake -S . -B build-test/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
         -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
-        -DKLAVOR_SANITIZE="address,undefined" -DKLAVOR_FUZZ=ON -DKLAVOR_BUILD_BENCHMARKS=OFF >/dev/null
+        -DKLAVOR_SANITIZE="address,undefined" -DKLAVOR_FUZZ=ON -DKLAVOR_BUILD_BENCHMARKS=OFF \
+        -DKLAVOR_TOOLS_DIR="$PWD/$release_dir" >/dev/null
 }
 
 configure_tsan() {
+    build_release_generators
     cmake -S . -B build-test/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKLAVOR_WERROR=ON \
-        -DKLAVOR_SANITIZE=thread -DKLAVOR_BUILD_BENCHMARKS=OFF >/dev/null
+        -DKLAVOR_SANITIZE=thread -DKLAVOR_BUILD_BENCHMARKS=OFF -DKLAVOR_TOOLS_DIR="$PWD/$release_dir" >/dev/null
 }
 
 # Under a sanitizer only the unit-test programs are built and run: the plug-in
 # binaries, their hosting tests and the benchmarks are covered by the plain build.
+# Their cases run side by side, one process each, as many at once as there are
+# jobs (each program's cases carry its name as their label).
 run_sanitized() {
     local name=$1
     shift
     local dir="build-test/$name"
     "configure_$name"
     cmake --build "$dir" -j "$jobs" --target "$@"
-    for target in "$@"; do
-        echo "== $name: $target"
-        (cd "$dir/tests" && "./$target")
-    done
+    local programs
+    programs=$(IFS='|' && echo "$*")
+    (cd "$dir" && ctest --output-on-failure -j "$jobs" -L "^($programs)\$")
 }
 
 # Each fuzz target starts from the seed corpus in fuzz/corpus and keeps what it

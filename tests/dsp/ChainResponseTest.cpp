@@ -293,53 +293,79 @@ const Pots potTable[] = {
     { 0.3f, 0.6f, 0.0f, 0.0f, 1.0f, 0.6f },
 };
 
-template <typename Chain>
-class ChainResponse : public ::testing::Test
+// One row: a chain, an oversampling index and a pot setting, measured apart
+// so that the rows can run side by side.
+struct ResponseRow
 {
+    bool boost;
+    int k;
+    size_t setting;
 };
-using ChainTypes = ::testing::Types<OrvoAllStages, OrvoBoostAllStages>;
-TYPED_TEST_SUITE (ChainResponse, ChainTypes);
-} // namespace
 
-TYPED_TEST (ChainResponse, SmallSignalFollowsTheCircuitModel)
+std::vector<ResponseRow> responseRows()
+{
+    std::vector<ResponseRow> rows;
+    for (const bool boost : { false, true })
+        for (const int k : { 0, 2 })
+            for (size_t setting = 0; setting < std::size (potTable); ++setting)
+                rows.push_back ({ boost, k, setting });
+    return rows;
+}
+
+template <typename Chain>
+void checkSmallSignalResponse (int k, size_t setting)
 {
     const float fs = 44100.0f;
-    for (const int k : { 0, 2 })
+    const auto tubes = tubeGains (fs, k);
+    const auto& pots = potTable[setting];
+    auto chain = makeChain<Chain> (pots, fs, k);
+    // Small enough that the loudest settings do not compress, large
+    // enough to span the tables' bend at their grid point at 0.
+    const double amplitude = std::is_same_v<Chain, OrvoBoostAllStages> ? 2.0e-5 : 1.0e-4;
+    const auto measured = measuredResponse (*chain, fs, amplitude);
+    std::vector<Complex> expected;
+    double loudest = 0.0;
+    for (const double f : frequencies)
     {
-        const auto tubes = tubeGains (fs, k);
-        for (size_t setting = 0; setting < std::size (potTable); ++setting)
-        {
-            SCOPED_TRACE ("index " + std::to_string (k) + ", pot setting " + std::to_string (setting));
-            const auto& pots = potTable[setting];
-            auto chain = makeChain<TypeParam> (pots, fs, k);
-            // Small enough that the loudest settings do not compress, large
-            // enough to span the tables' bend at their grid point at 0.
-            const double amplitude = std::is_same_v<TypeParam, OrvoBoostAllStages> ? 2.0e-5 : 1.0e-4;
-            const auto measured = measuredResponse (*chain, fs, amplitude);
-            std::vector<Complex> expected;
-            double loudest = 0.0;
-            for (const double f : frequencies)
-            {
-                expected.push_back (modelResponse<TypeParam> (pots, tubes, fs, k, f));
-                loudest = std::max (loudest, std::abs (expected.back()));
-            }
-            double worstDb = 0.0, worstDegrees = 0.0;
-            for (size_t i = 0; i < measured.size(); ++i)
-            {
-                // Where the chain is 60 dB below its loudest, the tables' bend and
-                // rounding are no longer small beside what is left.
-                if (std::abs (expected[i]) < 1.0e-3 * loudest)
-                    continue;
-                const Complex r = measured[i] / expected[i];
-                const double db = 20.0 * std::log10 (std::abs (r)), degrees = std::arg (r) * 180.0 / pi;
-                EXPECT_NEAR (db, 0.0, 0.15) << frequencies[i] << " Hz";
-                EXPECT_NEAR (degrees, 0.0, 0.25) << frequencies[i] << " Hz";
-                worstDb = std::max (worstDb, std::abs (db));
-                worstDegrees = std::max (worstDegrees, std::abs (degrees));
-            }
-            std::printf ("%s index %d pot setting %zu: worst %.3f dB, %.3f degrees off the model\n",
-                         std::is_same_v<TypeParam, OrvoBoostAllStages> ? "boost" : "normal", k, setting, worstDb,
-                         worstDegrees);
-        }
+        expected.push_back (modelResponse<Chain> (pots, tubes, fs, k, f));
+        loudest = std::max (loudest, std::abs (expected.back()));
     }
+    double worstDb = 0.0, worstDegrees = 0.0;
+    for (size_t i = 0; i < measured.size(); ++i)
+    {
+        // Where the chain is 60 dB below its loudest, the tables' bend and
+        // rounding are no longer small beside what is left.
+        if (std::abs (expected[i]) < 1.0e-3 * loudest)
+            continue;
+        const Complex r = measured[i] / expected[i];
+        const double db = 20.0 * std::log10 (std::abs (r)), degrees = std::arg (r) * 180.0 / pi;
+        EXPECT_NEAR (db, 0.0, 0.15) << frequencies[i] << " Hz";
+        EXPECT_NEAR (degrees, 0.0, 0.25) << frequencies[i] << " Hz";
+        worstDb = std::max (worstDb, std::abs (db));
+        worstDegrees = std::max (worstDegrees, std::abs (degrees));
+    }
+    std::printf ("%s index %d pot setting %zu: worst %.3f dB, %.3f degrees off the model\n",
+                 std::is_same_v<Chain, OrvoBoostAllStages> ? "boost" : "normal", k, setting, worstDb, worstDegrees);
 }
+
+class ChainResponse : public ::testing::TestWithParam<ResponseRow>
+{
+};
+} // namespace
+
+TEST_P (ChainResponse, SmallSignalFollowsTheCircuitModel)
+{
+    const auto row = GetParam();
+    if (row.boost)
+        checkSmallSignalResponse<OrvoBoostAllStages> (row.k, row.setting);
+    else
+        checkSmallSignalResponse<OrvoAllStages> (row.k, row.setting);
+}
+
+INSTANTIATE_TEST_SUITE_P (Chains, ChainResponse, ::testing::ValuesIn (responseRows()),
+                          [] (const ::testing::TestParamInfo<ResponseRow>& response)
+                          {
+                              const auto& row = response.param;
+                              return std::string (row.boost ? "boost" : "normal") + "_index" + std::to_string (row.k)
+                                     + "_pots" + std::to_string (row.setting);
+                          });

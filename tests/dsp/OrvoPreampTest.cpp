@@ -14,6 +14,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <string>
 #include <thread>
 
 namespace
@@ -780,9 +781,19 @@ TEST_F (Preamp, ChangeDuringApplicationFollowsIt)
 }
 
 // Hot input past the input volume, and non-finite parameter values, never
-// silence the wet signal for good.
-TEST_F (Preamp, HotInputAndNonFiniteValuesDoNotSilenceTheChain)
+// silence the wet signal for good; at 1x and at 8x, side by side.
+namespace
 {
+class PreampAtFactor
+    : public Preamp
+    , public ::testing::WithParamInterface<int>
+{
+};
+} // namespace
+
+TEST_P (PreampAtFactor, HotInputAndNonFiniteValuesDoNotSilenceTheChain)
+{
+    const int k = GetParam();
     constexpr float nan = std::numeric_limits<float>::quiet_NaN();
     constexpr float inf = std::numeric_limits<float>::infinity();
     struct Case
@@ -805,39 +816,40 @@ TEST_F (Preamp, HotInputAndNonFiniteValuesDoNotSilenceTheChain)
         { "NaN boost level", 0.5f, 0.0f, OrvoPreamp::boostLevel, -inf },
     };
 
-    for (int k : { 0, 3 })
+    for (const auto& c : cases)
     {
-        for (const auto& c : cases)
+        const auto values = with (with (processorDefaults, OrvoPreamp::inputVolume, c.inputVolume),
+                                  OrvoPreamp::oversampling, oversamplingValue (k));
+        const auto input = sine (48000.0, 196.0, 0.4f, 48000);
+
+        preamp = std::make_unique<OrvoPreamp>();
+        prepare (values);
+        auto reference = input;
+        run (reference);
+
+        preamp = std::make_unique<OrvoPreamp>();
+        prepare (values);
+        auto x = input;
+        x[1000] = c.hotSample;
+        run (x, 0, 4800);
+        if (c.index >= 0)
         {
-            const auto values = with (with (processorDefaults, OrvoPreamp::inputVolume, c.inputVolume),
-                                      OrvoPreamp::oversampling, oversamplingValue (k));
-            const auto input = sine (48000.0, 196.0, 0.4f, 48000);
-
-            preamp = std::make_unique<OrvoPreamp>();
-            prepare (values);
-            auto reference = input;
-            run (reference);
-
-            preamp = std::make_unique<OrvoPreamp>();
-            prepare (values);
-            auto x = input;
-            x[1000] = c.hotSample;
-            run (x, 0, 4800);
-            if (c.index >= 0)
-            {
-                set (c.index, c.value);
-                run (x, 4800, 9600);
-                set (c.index, values[(size_t) c.index]);
-            }
-            run (x, 9600);
-
-            const size_t tail = 24000;
-            EXPECT_TRUE (std::all_of (x.begin() + (long) tail, x.end(), [] (float v) { return std::isfinite (v); }))
-                << c.name << " k " << k;
-            EXPECT_GT (klavortest::rms (x, tail), 0.5 * klavortest::rms (reference, tail)) << c.name << " k " << k;
+            set (c.index, c.value);
+            run (x, 4800, 9600);
+            set (c.index, values[(size_t) c.index]);
         }
+        run (x, 9600);
+
+        const size_t tail = 24000;
+        EXPECT_TRUE (std::all_of (x.begin() + (long) tail, x.end(), [] (float v) { return std::isfinite (v); }))
+            << c.name << " k " << k;
+        EXPECT_GT (klavortest::rms (x, tail), 0.5 * klavortest::rms (reference, tail)) << c.name << " k " << k;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P (Preamp, PreampAtFactor, ::testing::Values (0, 3),
+                          [] (const ::testing::TestParamInfo<int>& factor)
+                          { return std::to_string (1 << factor.param) + "x"; });
 
 // A pot moved while another thread prepares the preamp is not lost: the
 // output settles where a preamp prepared with the new value is.
@@ -1004,50 +1016,62 @@ TEST_F (Preamp, StoppedDryPathRestartsAlignedBeforeItIsHeard)
 // Under silence the preamp settles on one exact state: a phrase after N and
 // after N + 1 silent blocks comes out the same to the bit, so a bounce does
 // not depend on how long a host ran the instance before it.
-TEST_F (Preamp, SilenceEndsInOneExactState)
+namespace
 {
-    struct Case
-    {
-        const char* name;
-        Values values;
-    };
-    const Case cases[] = {
-        { "1x boost", processorDefaults },
-        { "1x", with (processorDefaults, OrvoPreamp::boostOffOn, 0.0f) },
-        { "8x boost", with (processorDefaults, OrvoPreamp::oversampling, oversamplingValue (3)) },
-        { "8x with dry", with (with (with (processorDefaults, OrvoPreamp::oversampling, oversamplingValue (3)),
-                                     OrvoPreamp::boostOffOn, 0.0f),
-                               OrvoPreamp::dryWet, 0.5f) },
-    };
+struct SilenceCase
+{
+    const char* name;
+    Values values;
+};
+
+const SilenceCase silenceCases[] = {
+    { "1x_boost", processorDefaults },
+    { "1x", with (processorDefaults, OrvoPreamp::boostOffOn, 0.0f) },
+    { "8x_boost", with (processorDefaults, OrvoPreamp::oversampling, oversamplingValue (3)) },
+    { "8x_with_dry", with (with (with (processorDefaults, OrvoPreamp::oversampling, oversamplingValue (3)),
+                                 OrvoPreamp::boostOffOn, 0.0f),
+                           OrvoPreamp::dryWet, 0.5f) },
+};
+
+class PreampSilence
+    : public Preamp
+    , public ::testing::WithParamInterface<SilenceCase>
+{
+};
+} // namespace
+
+TEST_P (PreampSilence, EndsInOneExactState)
+{
+    const auto& c = GetParam();
     const auto phrase = klavortest::guitarPhrase (48000.0, 0.4, 0.4f);
     constexpr int silentBlocks = 1200; // 12.8 s: every case has settled by then
 
-    for (const auto& c : cases)
+    std::vector<float> outputs[2];
+    for (int extra = 0; extra < 2; ++extra)
     {
-        std::vector<float> outputs[2];
-        for (int extra = 0; extra < 2; ++extra)
+        preamp = std::make_unique<OrvoPreamp>();
+        prepare (c.values, 48000.0f, 512);
+        std::vector<float> silenceL (512), silenceR (512);
+        for (int block = 0; block < silentBlocks + extra; ++block)
         {
-            preamp = std::make_unique<OrvoPreamp>();
-            prepare (c.values, 48000.0f, 512);
-            std::vector<float> silenceL (512), silenceR (512);
-            for (int block = 0; block < silentBlocks + extra; ++block)
-            {
-                std::fill (silenceL.begin(), silenceL.end(), 0.0f);
-                std::fill (silenceR.begin(), silenceR.end(), 0.0f);
-                preamp->processStereo (silenceL.data(), silenceR.data(), 512);
-            }
-            auto left = phrase, right = phrase;
-            runStereo (left, right);
-            outputs[extra] = left;
-            outputs[extra].insert (outputs[extra].end(), right.begin(), right.end());
+            std::fill (silenceL.begin(), silenceL.end(), 0.0f);
+            std::fill (silenceR.begin(), silenceR.end(), 0.0f);
+            preamp->processStereo (silenceL.data(), silenceR.data(), 512);
         }
-        size_t differing = 0;
-        for (size_t i = 0; i < outputs[0].size(); ++i)
-            differing += outputs[0][i] != outputs[1][i] ? 1 : 0;
-        EXPECT_EQ (differing, 0u) << c.name;
-        EXPECT_GT (klavortest::rms (outputs[0]), 0.01) << c.name;
+        auto left = phrase, right = phrase;
+        runStereo (left, right);
+        outputs[extra] = left;
+        outputs[extra].insert (outputs[extra].end(), right.begin(), right.end());
     }
+    size_t differing = 0;
+    for (size_t i = 0; i < outputs[0].size(); ++i)
+        differing += outputs[0][i] != outputs[1][i] ? 1 : 0;
+    EXPECT_EQ (differing, 0u) << c.name;
+    EXPECT_GT (klavortest::rms (outputs[0]), 0.01) << c.name;
 }
+
+INSTANTIATE_TEST_SUITE_P (Preamp, PreampSilence, ::testing::ValuesIn (silenceCases),
+                          [] (const ::testing::TestParamInfo<SilenceCase>& silence) { return silence.param.name; });
 
 // The oversampled path's two builds, for AVX2 and for any x86-64 processor,
 // do the same operations on each lane: their outputs are the same to the bit,

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <string>
 
 namespace
 {
@@ -131,26 +132,28 @@ TEST_F (FactoryPresets, DistortionIsWhatANewInstanceStartsWith)
 
 // Switching presets compares sounds, so none may be louder or quieter than
 // the neutral start by more than a listener shrugs off, at a player's soft and
-// hard picking alike; and a hard-picked clean preset must not clip a host's
-// channel. Integrated loudness with the gates of BS.1770-4.
-TEST_F (FactoryPresets, LoudnessMatchesInitAndPeaksStayBelowFullScale)
+// hard picking alike (one level a case, side by side); and a hard-picked clean
+// preset must not clip a host's channel. Integrated loudness with the gates of
+// BS.1770-4.
+class FactoryPresetsAtLevel
+    : public FactoryPresets
+    , public ::testing::WithParamInterface<double>
 {
-    constexpr double inputPeaksDb[] = { -12.0, -6.0 };
+};
+
+TEST_P (FactoryPresetsAtLevel, LoudnessMatchesInitAndPeaksStayBelowFullScale)
+{
+    const double inputPeakDb = GetParam();
     constexpr double loudnessTolerance = 1.5, peakLimitDb = -1.0;
+    const auto phrase = klavortest::pluckedPhrase (sampleRate, (float) juce::Decibels::decibelsToGain (inputPeakDb));
 
-    std::vector<std::vector<float>> phrases;
-    for (const double inputDb : inputPeaksDb)
-        phrases.push_back (klavortest::pluckedPhrase (sampleRate, (float) juce::Decibels::decibelsToGain (inputDb)));
-
-    std::vector<std::vector<Reading>> readings;
+    std::vector<Reading> readings;
     for (const auto& preset : factoryPresets)
     {
         const auto xml =
             readPreset (juce::File (KLAVOR_FACTORY_PRESETS_DIR).getChildFile (preset.name + juce::String (".vdrnp")));
         ASSERT_NE (xml, nullptr) << preset.name;
-        auto& row = readings.emplace_back();
-        for (const auto& phrase : phrases)
-            row.push_back (play (*xml, phrase));
+        readings.push_back (play (*xml, phrase));
     }
 
     ASSERT_STREQ (factoryPresets[0].name, "Init");
@@ -158,31 +161,23 @@ TEST_F (FactoryPresets, LoudnessMatchesInitAndPeaksStayBelowFullScale)
 
     for (size_t i = 0; i < readings.size(); ++i)
     {
-        std::printf ("%-16s", factoryPresets[i].name);
-        for (size_t k = 0; k < std::size (inputPeaksDb); ++k)
-        {
-            const auto& r = readings[i][k];
-            std::printf ("  %6.1f LUFS %+5.1f LU, peak %6.1f dBFS", r.lufs, r.lufs - init[k].lufs, r.peakDb);
-        }
-        std::printf ("\n");
+        const auto& r = readings[i];
+        std::printf ("%-16s  %6.1f LUFS %+5.1f LU, peak %6.1f dBFS at %.0f dBFS in\n", factoryPresets[i].name, r.lufs,
+                     r.lufs - init.lufs, r.peakDb, inputPeakDb);
     }
 
     // The reference itself is neither faint nor overloaded.
-    for (const auto& r : init)
-    {
-        EXPECT_GT (r.lufs, -30.0);
-        EXPECT_LT (r.lufs, -6.0);
-    }
+    EXPECT_GT (init.lufs, -30.0);
+    EXPECT_LT (init.lufs, -6.0);
 
     for (size_t i = 1; i < readings.size(); ++i)
-        for (size_t k = 0; k < std::size (inputPeaksDb); ++k)
-        {
-            SCOPED_TRACE (juce::String (factoryPresets[i].name) + " at " + juce::String (inputPeaksDb[k]) + " dBFS in");
-            EXPECT_NEAR (readings[i][k].lufs, init[k].lufs, loudnessTolerance);
-        }
+        EXPECT_NEAR (readings[i].lufs, init.lufs, loudnessTolerance) << factoryPresets[i].name;
 
     for (size_t i = 0; i < readings.size(); ++i)
-        for (const auto& r : readings[i])
-            EXPECT_LT (r.peakDb, peakLimitDb) << factoryPresets[i].name;
+        EXPECT_LT (readings[i].peakDb, peakLimitDb) << factoryPresets[i].name;
 }
+
+INSTANTIATE_TEST_SUITE_P (FactoryPresets, FactoryPresetsAtLevel, ::testing::Values (-12.0, -6.0),
+                          [] (const ::testing::TestParamInfo<double>& level)
+                          { return "peak" + std::to_string ((int) -level.param) + "dB"; });
 } // namespace

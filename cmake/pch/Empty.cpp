@@ -1,0 +1,1 @@
+// Nothing: the library exists to precompile JUCE's headers for the others.
