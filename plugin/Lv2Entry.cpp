@@ -51,12 +51,12 @@ constexpr uint32_t juceOwnPorts = 5;
 
 struct Plugin
 {
-    Plugin (LV2_Handle juceHandle, KlavorDroviaAudioProcessor& p, double sampleRate, LV2_URID stateUrid)
+    Plugin (LV2_Handle juceHandle, KlavorDroviaAudioProcessor& p, double sampleRate, const LV2_URID_Map* map)
         : juce (juceHandle)
         , processor (p)
         , ports (p, (uint32_t) (p.getTotalNumInputChannels() + p.getTotalNumOutputChannels()) + juceOwnPorts,
-                 sampleRate)
-        , stateKey (stateUrid)
+                 sampleRate, map)
+        , stateKey (map != nullptr ? map->map (map->handle, JucePlugin_LV2URI ":StateString") : 0)
     {
     }
 
@@ -66,20 +66,15 @@ struct Plugin
     LV2_URID stateKey; // the key JUCE's client saves the state's text under
 };
 
-// The key JUCE's client saves the state under, mapped with the host's map
-// (which JUCE's client requires, so it is there when JUCE's instance is).
-LV2_URID mapStateKey (const LV2_Feature* const* features)
+// The host's map, for the keys the state is saved under (JUCE's client
+// requires it, so it is there when JUCE's instance is).
+const LV2_URID_Map* uridMap (const LV2_Feature* const* features)
 {
     for (auto* const* feature = features; feature != nullptr && *feature != nullptr; ++feature)
-    {
         if (std::strcmp ((*feature)->URI, LV2_URID__map) == 0 && (*feature)->data != nullptr)
-        {
-            const auto* map = static_cast<const LV2_URID_Map*> ((*feature)->data);
-            return map->map (map->handle, JucePlugin_LV2URI ":StateString");
-        }
-    }
+            return static_cast<const LV2_URID_Map*> ((*feature)->data);
 
-    return 0;
+    return nullptr;
 }
 
 // The host's retrieve function, with the state's text checked before JUCE's
@@ -122,7 +117,11 @@ const LV2_State_Interface stateInterface{
     {
         try
         {
-            return juceState().save (plugin (handle).juce, store, target, flags, features);
+            auto& p = plugin (handle);
+            const auto status = juceState().save (p.juce, store, target, flags, features);
+            if (status == LV2_STATE_SUCCESS)
+                p.ports.save (store, target);
+            return status;
         }
         catch (...)
         {
@@ -146,7 +145,7 @@ const LV2_State_Interface stateInterface{
             if (checked.refused)
                 return LV2_STATE_ERR_UNKNOWN;
 
-            p.ports.takePortsAsSeen();
+            p.ports.takePortsAsSeen (retrieve, source);
             return status;
         }
         catch (...)
@@ -175,7 +174,7 @@ LV2_Descriptor makeDescriptor()
             return nullptr;
         }
 
-        return new Plugin (handle, *processor, sampleRate, mapStateKey (features));
+        return new Plugin (handle, *processor, sampleRate, uridMap (features));
     };
 
     descriptor.connect_port = [] (LV2_Handle handle, uint32_t port, void* data)

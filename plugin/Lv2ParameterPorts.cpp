@@ -1,13 +1,47 @@
 #include "plugin/Lv2ParameterPorts.h"
 
-#include <cmath>
+#include <lv2/atom/atom.h>
 
-Lv2ParameterPorts::Lv2ParameterPorts (juce::AudioProcessor& processor, uint32_t firstPortIndex, double sampleRate)
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+namespace
+{
+// The port values as a state holds them: an atom:Vector in parameter order, of
+// atom:Double, which hosts that keep a state as Turtle (through sratom, as
+// Ardour does) write with enough digits to give back every float; an
+// atom:Float is written with 8 decimals, which rounds 1 value in 16 below 1.
+struct SavedPorts
+{
+    LV2_Atom_Vector_Body body;
+    double values[numParameters];
+};
+
+constexpr float noSavedPort = std::numeric_limits<float>::quiet_NaN(); // near no port value
+
+// Hosts that keep their ports' values as text may give them back rounded
+// (lilv's Turtle keeps 8 decimals): a port value within a tenth of a knob's
+// step of the saved one is the saved one.
+bool isSavedValue (float port, float saved) { return std::abs (port - saved) <= 1.0e-6f; }
+} // namespace
+
+Lv2ParameterPorts::Lv2ParameterPorts (juce::AudioProcessor& processor, uint32_t firstPortIndex, double sampleRate,
+                                      const LV2_URID_Map* map)
     : processor_ (processor)
     , firstPort_ (firstPortIndex)
     , maxPendingSamples_ ((uint64_t) (maxPendingSeconds * sampleRate))
 {
     jassert (processor_.getParameters().size() == numParameters);
+
+    if (map != nullptr)
+    {
+        savedPortsKey_ = map->map (map->handle, JucePlugin_LV2URI ":HostPortValues");
+        vectorType_ = map->map (map->handle, LV2_ATOM__Vector);
+        doubleType_ = map->map (map->handle, LV2_ATOM__Double);
+    }
+    savedPort_.fill (noSavedPort);
 
     // A host that never sets a port leaves it at its default, the value the
     // parameter starts with: no change to hand over.
@@ -15,6 +49,7 @@ Lv2ParameterPorts::Lv2ParameterPorts (juce::AudioProcessor& processor, uint32_t 
     {
         lastPort_[i] = plainValue ((int) i);
         shared_[i].hostValue.store (lastPort_[i]);
+        shared_[i].seenPort.store (lastPort_[i]);
     }
     forgetUiWrites();
 }
@@ -28,14 +63,45 @@ bool Lv2ParameterPorts::connect (uint32_t port, void* data)
     return true;
 }
 
-void Lv2ParameterPorts::takePortsAsSeen()
+void Lv2ParameterPorts::save (LV2_State_Store_Function store, LV2_State_Handle target) const
 {
+    if (savedPortsKey_ == 0)
+        return;
+
+    SavedPorts saved{};
+    saved.body.child_size = sizeof (double);
+    saved.body.child_type = doubleType_;
+    for (size_t i = 0; i < numParameters; ++i)
+        saved.values[i] = shared_[i].seenPort.load (std::memory_order_relaxed);
+
+    store (target, savedPortsKey_, &saved, sizeof (saved), vectorType_, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+}
+
+void Lv2ParameterPorts::takePortsAsSeen (LV2_State_Retrieve_Function retrieve, LV2_State_Handle source)
+{
+    savedPort_.fill (noSavedPort);
+
+    size_t size = 0;
+    uint32_t type = 0, flags = 0;
+    const void* value = savedPortsKey_ != 0 ? retrieve (source, savedPortsKey_, &size, &type, &flags) : nullptr;
+    if (value != nullptr && type == vectorType_ && size == sizeof (SavedPorts))
+    {
+        SavedPorts saved;
+        std::memcpy (&saved, value, sizeof (saved));
+        if (saved.body.child_size == sizeof (double) && saved.body.child_type == doubleType_)
+            for (size_t i = 0; i < numParameters; ++i)
+                if (std::abs (saved.values[i]) <= std::numeric_limits<float>::max()) // not NaN, fits a float
+                    savedPort_[i] = (float) saved.values[i];
+    }
+
     for (size_t i = 0; i < numParameters; ++i)
     {
         if (ports_[i] == nullptr || !std::isfinite (*ports_[i]))
             continue;
 
         lastPort_[i] = *ports_[i];
+        shared_[i].seenPort.store (isSavedValue (lastPort_[i], savedPort_[i]) ? savedPort_[i] : lastPort_[i],
+                                   std::memory_order_relaxed);
         echoedWrites_[i] = shared_[i].uiWrites.load (std::memory_order_acquire);
         pendingSamples_[i] = 0;
         shared_[i].hostValue.store (*ports_[i], std::memory_order_release);
@@ -93,6 +159,9 @@ void Lv2ParameterPorts::run (uint32_t numSamples)
         }
 
         lastPort_[i] = port;
+        const float saved = std::exchange (savedPort_[i], noSavedPort);
+        const bool savedWithState = isSavedValue (port, saved);
+        shared.seenPort.store (savedWithState ? saved : port, std::memory_order_relaxed);
 
         if (echoPending)
         {
@@ -107,6 +176,13 @@ void Lv2ParameterPorts::run (uint32_t numSamples)
             {
                 pendingSamples_[i] += numSamples;
             }
+            continue;
+        }
+
+        if (savedWithState)
+        {
+            // The host wrote back what it held when the restored state was saved.
+            shared.hostValue.store (port, std::memory_order_release);
             continue;
         }
 

@@ -2,6 +2,9 @@
 
 #include "plugin/Parameters.h"
 
+#include <lv2/state/state.h>
+#include <lv2/urid/urid.h>
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -20,12 +23,18 @@
 // has not echoed, a port value other than the last write is taken for a stale
 // echo. Should a host drop a write (a control under automation playback), the
 // port rules again after maxPendingSeconds of audio.
+// The port values run() last saw are saved with the state: a host that
+// restores a state writes back the port values it held when it saved, often
+// after the restore (Ardour in its next block), and those are no edit, though
+// the plug-in may have changed program since the host last moved them.
 class Lv2ParameterPorts
 {
 public:
     static constexpr double maxPendingSeconds = 0.5;
 
-    Lv2ParameterPorts (juce::AudioProcessor& processor, uint32_t firstPortIndex, double sampleRate);
+    // map: the host's, for the key the port values are saved under (none: not saved).
+    Lv2ParameterPorts (juce::AudioProcessor& processor, uint32_t firstPortIndex, double sampleRate,
+                       const LV2_URID_Map* map);
 
     uint32_t firstPortIndex() const { return firstPort_; }
     // True when the port belongs to a parameter; the port is then connected here.
@@ -34,11 +43,19 @@ public:
     // Audio thread, before JUCE's wrapper runs the block.
     void run (uint32_t numSamples);
 
+    // Any thread, also while run() runs (LV2 lets a host save then): stores
+    // the port values run() last saw under the plug-in's own key, beside
+    // JUCE's state. A host that cannot keep them still keeps JUCE's state.
+    void save (LV2_State_Store_Function store, LV2_State_Handle target) const;
+
     // After a state restore (never concurrent with run): the ports' values
-    // are what the host held before, so they count as handed over; only a
-    // later change of a port overrides the restored parameters. The UI then
-    // tells the host the restored values.
-    void takePortsAsSeen();
+    // are what the host held before, so they count as handed over, and so do
+    // the values the restored state says the host's ports held when it was
+    // saved, which the host may write back later; only a change of a port to
+    // another value overrides the restored parameters. A state without them
+    // (saved by an earlier version, or a program preset) has the ports alone.
+    // The UI then tells the host the restored values.
+    void takePortsAsSeen (LV2_State_Retrieve_Function retrieve, LV2_State_Handle source);
 
     // UI thread: calls write (parameter index, plain value) for each parameter
     // whose value the host does not know yet.
@@ -75,11 +92,14 @@ private:
         std::atomic<float> hostValue{ unknown }; // the plain value the host's port last gave
         std::atomic<float> uiValue{ unknown };   // the UI's last write
         std::atomic<uint32_t> uiWrites{ 0 };     // how many writes the UI made
+        std::atomic<float> seenPort{ unknown };  // the port's value as run() last saw it (the saved value
+                                                 // it stood for), for save()
     };
 
     juce::AudioProcessor& processor_;
     const uint32_t firstPort_;
     const uint64_t maxPendingSamples_;
+    LV2_URID savedPortsKey_ = 0, vectorType_ = 0, doubleType_ = 0;
 
     std::array<const float*, numParameters> ports_{};
     std::array<Shared, numParameters> shared_;
@@ -88,6 +108,8 @@ private:
     std::array<float, numParameters> lastPort_{};
     std::array<uint32_t, numParameters> echoedWrites_{};
     std::array<uint64_t, numParameters> pendingSamples_{};
+    // The port value the restored state was saved with, until the port changes.
+    std::array<float, numParameters> savedPort_{};
 
     // UI thread only.
     std::array<float, numParameters> uiKnown_{};

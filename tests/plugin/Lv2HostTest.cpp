@@ -282,6 +282,160 @@ TEST_F (Lv2Host, PortValuesReachTheParametersButDoNotUndoARestore)
     EXPECT_EQ (storedText (*restored, "KDRV_000810"), "2");
 }
 
+namespace
+{
+using SavedState = std::map<std::string, std::pair<std::string, std::string>>;
+
+// One of the bundle's presets as a host loads it: JUCE's program preset holds
+// the program's index alone.
+SavedState programPreset (int32_t program)
+{
+    return { { std::string (KLAVOR_LV2_URI) + ":Program",
+               { std::string (reinterpret_cast<const char*> (&program), sizeof (program)), LV2_ATOM__Int } } };
+}
+
+// An offline render as a host's export makes it (activation resets the instance).
+std::vector<float> renderOffline (::Lv2Host::Instance& instance)
+{
+    instance.reactivate();
+    instance.setFreeWheeling (true);
+    std::vector<float> output;
+    for (int block = 0; block < 20; ++block)
+    {
+        for (int c = 0; c < instance.numAudioInputs(); ++c)
+            for (int i = 0; i < blockSize; ++i)
+                instance.audioInput (c)[i] = testSample (block * blockSize + i, c);
+        instance.run (blockSize);
+        for (int c = 0; c < instance.numAudioOutputs(); ++c)
+            output.insert (output.end(), instance.audioOutput (c), instance.audioOutput (c) + blockSize);
+    }
+    instance.setFreeWheeling (false);
+    return output;
+}
+
+size_t differingSamples (const std::vector<float>& a, const std::vector<float>& b)
+{
+    size_t differing = a.size() != b.size() ? std::max (a.size(), b.size()) : 0;
+    for (size_t i = 0; i < std::min (a.size(), b.size()); ++i)
+        differing += a[i] != b[i] ? 1 : 0;
+    return differing;
+}
+
+// The keys whose values differ between two saved states.
+std::string differingKeys (const SavedState& a, const SavedState& b)
+{
+    std::string keys;
+    for (const auto* from : { &a, &b })
+        for (const auto& [key, value] : *from)
+        {
+            const auto* other = from == &a ? &b : &a;
+            const auto it = other->find (key);
+            if ((it == other->end() || it->second != value) && keys.find (key) == std::string::npos)
+                keys += key + " ";
+        }
+    return keys;
+}
+} // namespace
+
+// A session saved after the host loaded one of the bundle's presets: the
+// host's ports still hold the edits of the program before (an LV2 host cannot
+// learn the new program's values without the editor), while the plug-in plays
+// the new program. Reloading, the host writes those stale values back to the
+// ports, in whatever order it restores, connects and writes (Ardour restores,
+// then runs a block with the values it wrote before the restore): they are no
+// edit, also where the host's Turtle rounded them (lilv keeps 8 decimals;
+// Ardour keeps its ports' values exactly in a file of its own). The reload
+// plays what played when it was saved, its state saves as it was saved, and a
+// port the host then moves plays. The plug-in's state is kept as Turtle, as
+// lilv's hosts and Ardour keep it.
+TEST_F (Lv2Host, ReloadPlaysWhatWasSavedInAnyOrderOfTheHost)
+{
+    const std::vector<std::pair<std::string, float>> edits = { { "KDRV_000400", 0.95f },
+                                                               { "KDRV_000700", 0.8f },
+                                                               { "KDRV_000600", 0.9f },
+                                                               { "KDRV_000100", 0.0f },
+                                                               // a value Turtle's float form rounds
+                                                               { "KDRV_000010", 1.0f / 12.0f } };
+
+    ::Lv2Host::Instance saving (world_, sampleRate, blockSize);
+    setControls (saving, edits);
+    const auto edited = renderOffline (saving);
+    ASSERT_EQ (saving.restoreState (programPreset (1)), LV2_STATE_SUCCESS);
+    for (int block = 0; block < 3; ++block)
+        saving.run (blockSize);
+    const auto session = saving.saveSession();
+    const auto saved = saving.saveState();
+    const auto played = renderOffline (saving);
+    const auto savedXml = decodeState (saved);
+    ASSERT_NE (savedXml, nullptr);
+    ASSERT_EQ (storedText (*savedXml, "KDRV_000400"), "0.56800");
+    ASSERT_GT (differingSamples (played, edited), played.size() / 2) << "the edits play as the program does";
+
+    // What a host on lilv writes back: the session's port values, the edits
+    // among them, one rounded.
+    const auto rounded = saving.sessionPortValues (session);
+    for (const auto& [symbol, value] : edits)
+    {
+        const auto it =
+            std::find_if (rounded.begin(), rounded.end(), [&] (const auto& v) { return v.first == symbol; });
+        ASSERT_NE (it, rounded.end()) << symbol;
+        EXPECT_NEAR (it->second, value, 1.0e-8f) << symbol;
+    }
+    ASSERT_EQ (std::find (rounded.begin(), rounded.end(), edits.back()), rounded.end()) << "1/12 given back exactly";
+
+    enum class Order
+    {
+        restoreThenPorts,
+        portsThenRestore,
+        portsConnectedLate,
+        restoreRunThenPorts
+    };
+
+    struct Case
+    {
+        const char* name;
+        Order order;
+        const std::vector<std::pair<std::string, float>>& portValues;
+    };
+
+    const Case cases[] = {
+        { "restore, then the ports (lilv's order)", Order::restoreThenPorts, rounded },
+        { "restore, then the exact ports (Ardour's)", Order::restoreThenPorts, edits },
+        { "the ports, then restore", Order::portsThenRestore, rounded },
+        { "restore, then the ports connected", Order::portsConnectedLate, rounded },
+        { "restore, a block, then the ports", Order::restoreRunThenPorts, rounded },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        using Controls = ::Lv2Host::Instance::Controls;
+        ::Lv2Host::Instance reloaded (world_, sampleRate, blockSize,
+                                      c.order == Order::portsConnectedLate ? Controls::connectedLater
+                                                                           : Controls::connected);
+        if (c.order == Order::portsThenRestore)
+            setControls (reloaded, c.portValues);
+        reloaded.restoreSession (session);
+        if (c.order == Order::restoreRunThenPorts)
+            reloaded.run (blockSize);
+        setControls (reloaded, c.portValues);
+        if (c.order == Order::portsConnectedLate)
+            reloaded.connectControls();
+
+        EXPECT_EQ (differingSamples (renderOffline (reloaded), played), 0u);
+        const auto again = reloaded.saveState();
+        EXPECT_TRUE (again == saved) << "differing keys: " << differingKeys (again, saved);
+
+        // The host's own edit after the reload.
+        reloaded.control ("KDRV_000400") = 0.3f;
+        reloaded.run (blockSize);
+        const auto edit = decodeState (reloaded.saveState());
+        ASSERT_NE (edit, nullptr);
+        EXPECT_EQ (storedText (*edit, "KDRV_000400"), "0.30000");
+        EXPECT_EQ (storedText (*edit, "KDRV_000700"), "0.42000");
+    }
+}
+
 // A saved value JUCE's client decodes by its length prefix, sizing its
 // buffer before it reads a character: "-1." threw std::bad_alloc through the
 // host, which ended. A damaged value is refused and the state kept; a value at

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -36,7 +37,8 @@ float testSample (int n, int channel)
                        + 0.1 * std::sin (2.0 * juce::MathConstants<double>::pi * 784.0 * t)));
 }
 
-// Parameter changes due before a block: (block, parameter index, normalised value).
+// Parameter changes due before a block: (block, parameter index, normalised
+// value); block -1 is before the preparation.
 struct Change
 {
     int block, parameter;
@@ -83,6 +85,10 @@ std::vector<float> render (juce::AudioProcessor& processor, const Scenario& scen
     for (auto* parameter : processor.getParameters())
         if (parameter != processor.getBypassParameter())
             own.add (parameter);
+
+    for (const auto& change : scenario.changes)
+        if (change.block < 0)
+            own[change.parameter]->setValueNotifyingHost (change.value);
 
     processor.setNonRealtime (true);
     processor.prepareToPlay (sampleRate, blockSize);
@@ -210,6 +216,49 @@ TEST (OfflineRenderProcessor, RendersTheSameAtAnySpeed)
     juce::ScopedJuceInitialiser_GUI juce;
     klavortest::TemporaryProductFolders folders;
     checkScenarios ([] { return std::make_unique<KlavorDroviaAudioProcessor>(); });
+}
+
+// A switch made after the preparation and before the first offline block (as
+// a host sets its automation's values at the start of an export) plays from
+// sample 0 exactly as if it had been made before the preparation: nothing
+// was heard yet, so there is nothing to fade or cross-fade from.
+TEST (OfflineRenderProcessor, ChangeBeforeTheFirstBlockPlaysAsIfMadeBeforePreparation)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    klavortest::TemporaryProductFolders folders;
+
+    struct Case
+    {
+        const char* name;
+        std::vector<Change> before; // set before the preparation in both renders
+        Change change;              // then made before the preparation, or before block 0
+    };
+
+    const Case cases[] = {
+        { "4x", {}, { 0, oversamplingIndex, oversamplingValue (2) } },
+        { "boost on", { { -1, boostOffOnIndex, 0.0f } }, { 0, boostOffOnIndex, 1.0f } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Scenario early{ "before the preparation", c.before };
+        early.changes.push_back ({ -1, c.change.parameter, c.change.value });
+        Scenario late{ "before the first block", c.before };
+        late.changes.push_back (c.change);
+
+        KlavorDroviaAudioProcessor first, second, unchanged;
+        const auto expected = render (first, early, Pace::flatOut);
+        const auto output = render (second, late, Pace::flatOut);
+        ASSERT_EQ (output.size(), expected.size());
+        EXPECT_NE (render (unchanged, { "without the change", c.before }, Pace::flatOut), expected)
+            << "the change is not heard";
+
+        const auto difference = std::mismatch (output.begin(), output.end(), expected.begin()).first;
+        const auto at = (size_t) (difference - output.begin());
+        EXPECT_TRUE (difference == output.end()) << "differs from sample " << at % blockSize << " of block "
+                                                 << at / (2 * blockSize) << " (channel " << (at / blockSize) % 2 << ")";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, OfflineRender, ::testing::Values (Format::vst3, Format::lv2),

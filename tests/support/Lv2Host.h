@@ -135,13 +135,21 @@ private:
     const LilvPlugin* plugin_ = nullptr;
 };
 
-// One running instance of the plug-in with every port connected.
+// One running instance of the plug-in with every port connected, or every
+// port but the control inputs, which connectControls() connects later.
 class Instance
 {
 public:
-    Instance (World& world, double sampleRate, int blockSize)
+    enum class Controls
+    {
+        connected,
+        connectedLater
+    };
+
+    Instance (World& world, double sampleRate, int blockSize, Controls controls = Controls::connected)
         : world_ (world)
         , blockSize_ (blockSize)
+        , controlsLater_ (controls == Controls::connectedLater)
     {
         const auto intType = urids_.map (LV2_ATOM__Int);
         options_ = {
@@ -203,6 +211,14 @@ public:
         return lilv_port_get_index (world_.plugin(), port);
     }
 
+    // The control inputs held back at instantiation, connected to the host's values.
+    void connectControls()
+    {
+        for (const auto index : unconnectedControls_)
+            lilv_instance_connect_port (instance_, index, &controls_[index]);
+        unconnectedControls_.clear();
+    }
+
     void reactivate()
     {
         lilv_instance_deactivate (instance_);
@@ -262,6 +278,59 @@ public:
                 return it->second.first.data();
             },
             &source, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features_.data());
+    }
+
+    // The plug-in's state and the control inputs' values as a host keeps
+    // them in a session, through lilv: Turtle, as Ardour writes it.
+    std::string saveSession()
+    {
+        auto* state = lilv_state_new_from_instance (
+            world_.plugin(), instance_, &urids_.mapFeature, nullptr, nullptr, nullptr, nullptr,
+            [] (const char* symbol, void* self, uint32_t* size, uint32_t* type) -> const void*
+            {
+                auto& instance = *static_cast<Instance*> (self);
+                *size = sizeof (float);
+                *type = instance.urids_.map (LV2_ATOM__Float);
+                return &instance.controls_[instance.portIndex (symbol)];
+            },
+            this, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features_.data());
+        char* text = lilv_state_to_string (world_.get(), &urids_.mapFeature, &urids_.unmapFeature, state,
+                                           "urn:klavor:session", nullptr);
+        std::string turtle = text != nullptr ? text : "";
+        lilv_free (text);
+        lilv_state_free (state);
+        return turtle;
+    }
+
+    // Restores the plug-in's state from a session's Turtle through lilv; the
+    // ports' values are the host's to write (sessionPortValues).
+    void restoreSession (const std::string& turtle)
+    {
+        auto* state = lilv_state_new_from_string (world_.get(), &urids_.mapFeature, turtle.c_str());
+        if (state == nullptr)
+            throw std::runtime_error ("lilv did not read the session's state");
+        lilv_state_restore (state, instance_, nullptr, nullptr, 0, features_.data());
+        lilv_state_free (state);
+    }
+
+    // The control inputs' values a session's Turtle holds, by symbol.
+    std::vector<std::pair<std::string, float>> sessionPortValues (const std::string& turtle)
+    {
+        std::vector<std::pair<std::string, float>> values;
+        auto* state = lilv_state_new_from_string (world_.get(), &urids_.mapFeature, turtle.c_str());
+        if (state == nullptr)
+            throw std::runtime_error ("lilv did not read the session's state");
+        lilv_state_emit_port_values (
+            state,
+            [] (const char* symbol, void* list, const void* value, uint32_t size, uint32_t)
+            {
+                if (size == sizeof (float))
+                    static_cast<std::vector<std::pair<std::string, float>>*> (list)->emplace_back (
+                        symbol, *static_cast<const float*> (value));
+            },
+            &values);
+        lilv_state_free (state);
+        return values;
     }
 
 private:
@@ -329,6 +398,11 @@ private:
                 controls_[i] = defaultValue != nullptr ? lilv_node_as_float (defaultValue) : 0.0f;
                 lilv_node_free (defaultValue);
                 data = &controls_[i];
+                if (input && controlsLater_)
+                {
+                    unconnectedControls_.push_back (i);
+                    continue;
+                }
             }
 
             lilv_instance_connect_port (instance_, i, data);
@@ -391,6 +465,8 @@ private:
 
     World& world_;
     int blockSize_;
+    bool controlsLater_;
+    std::vector<uint32_t> unconnectedControls_;
     UridMap urids_;
     int32_t maxBlock_ = blockSize_, minBlock_ = 1, sequenceSize_ = (int32_t) atomCapacity;
     std::vector<LV2_Options_Option> options_;
