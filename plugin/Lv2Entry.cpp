@@ -15,6 +15,8 @@
 //   but never shrink.
 // - State is saved and restored behind a boundary no exception crosses (a C
 //   host ends on one), and a saved value is checked before JUCE decodes it.
+//   What the processor refuses, and a store the host fails, is reported to the
+//   host: JUCE's client reports success either way.
 
 // JUCE's X11 declarations, for the size hints of the UI's window.
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
@@ -104,6 +106,27 @@ struct CheckedSource
     }
 };
 
+// The host's store function, with its answers kept: JUCE's client stores
+// the state's text and reports success whatever the host answered.
+struct CheckedTarget
+{
+    LV2_State_Store_Function store;
+    LV2_State_Handle target;
+    LV2_State_Status status = LV2_STATE_SUCCESS;
+
+    static LV2_State_Status checkedStore (LV2_State_Handle handle, uint32_t key, const void* value, size_t size,
+                                          uint32_t type, uint32_t flags)
+    {
+        auto& self = *static_cast<CheckedTarget*> (handle);
+        const auto status = self.store (self.target, key, value, size, type, flags);
+
+        if (status != LV2_STATE_SUCCESS && self.status == LV2_STATE_SUCCESS)
+            self.status = status;
+
+        return status;
+    }
+};
+
 Plugin& plugin (LV2_Handle handle) { return *static_cast<Plugin*> (handle); }
 
 const LV2_State_Interface& juceState()
@@ -118,10 +141,14 @@ const LV2_State_Interface stateInterface{
         try
         {
             auto& p = plugin (handle);
-            const auto status = juceState().save (p.juce, store, target, flags, features);
-            if (status == LV2_STATE_SUCCESS)
-                p.ports.save (store, target);
-            return status;
+            CheckedTarget checked{ store, target };
+            const auto status = juceState().save (p.juce, &CheckedTarget::checkedStore, &checked, flags, features);
+
+            if (status != LV2_STATE_SUCCESS)
+                return status;
+
+            p.ports.save (&CheckedTarget::checkedStore, &checked);
+            return checked.status;
         }
         catch (...)
         {
@@ -139,10 +166,12 @@ const LV2_State_Interface stateInterface{
         try
         {
             CheckedSource checked{ retrieve, source, p.stateKey };
+            // JUCE's client reports a state or program it hands on as loaded.
+            const KlavorDroviaAudioProcessor::RefusalWatch watch;
             const auto status =
                 juceState().restore (p.juce, &CheckedSource::checkedRetrieve, &checked, flags, features);
 
-            if (checked.refused)
+            if (checked.refused || watch.sawRefusal())
                 return LV2_STATE_ERR_UNKNOWN;
 
             p.ports.takePortsAsSeen (retrieve, source);

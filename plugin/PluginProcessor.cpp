@@ -1,6 +1,7 @@
 #include "plugin/PluginProcessor.h"
 
 #include "gui/PluginEditor.h"
+#include "plugin/FileNames.h"
 
 #include "resources/About.h"
 #include "resources/ProductSettings.h"
@@ -15,6 +16,7 @@ const juce::String initialPresetName{ "Distortion" };
 thread_local bool announcingValues = false;
 
 thread_local KlavorDroviaAudioProcessor* lastCreatedOnThisThread = nullptr;
+thread_local KlavorDroviaAudioProcessor::RefusalWatch* innermostWatch = nullptr;
 
 // All nine float parameters share this range.
 juce::NormalisableRange<float> unitRange() { return { 0.0f, 1.0f, 0.00001f, 1.0f, false }; }
@@ -59,6 +61,26 @@ KlavorDroviaAudioProcessor::~KlavorDroviaAudioProcessor()
 }
 
 KlavorDroviaAudioProcessor* KlavorDroviaAudioProcessor::getLastCreatedOnThisThread() { return lastCreatedOnThisThread; }
+
+KlavorDroviaAudioProcessor::RefusalWatch::RefusalWatch() noexcept
+    : outer_ (innermostWatch)
+{
+    innermostWatch = this;
+}
+
+KlavorDroviaAudioProcessor::RefusalWatch::~RefusalWatch()
+{
+    innermostWatch = outer_;
+
+    if (outer_ != nullptr && refused_)
+        outer_->refused_ = true;
+}
+
+void KlavorDroviaAudioProcessor::noteRefusal()
+{
+    if (innermostWatch != nullptr)
+        innermostWatch->refused_ = true;
+}
 
 template <typename ParameterType>
 ParameterType* KlavorDroviaAudioProcessor::addPluginParameter (std::unique_ptr<ParameterType> parameter)
@@ -167,7 +189,7 @@ int KlavorDroviaAudioProcessor::getCurrentProgram() { return currentProgram_; }
 void KlavorDroviaAudioProcessor::setCurrentProgram (int index)
 {
     if (index < 0 || index >= numPrograms)
-        return;
+        return noteRefusal();
 
     currentProgram_ = index;
     suspendProcessing (true);
@@ -197,9 +219,9 @@ const juce::String KlavorDroviaAudioProcessor::getProgramName (int index)
     // the same preset): the number keeps every entry distinct, and its two
     // digits keep the programs' order in hosts that sort the list by name.
     return juce::String (index + 1).paddedLeft ('0', 2) + ": "
-           + presetsFolder.getChildFile (productId)
-                 .getChildFile (programs_[index].activePresetPath())
-                 .getFileNameWithoutExtension();
+           + fileNameForDisplay (presetsFolder.getChildFile (productId)
+                                     .getChildFile (programs_[index].activePresetPath().get())
+                                     .getFileNameWithoutExtension());
 }
 
 void KlavorDroviaAudioProcessor::changeProgramName (int, const juce::String&) {}
@@ -279,7 +301,7 @@ void KlavorDroviaAudioProcessor::initialisePrograms()
 
         for (int channel = 0; channel < numChannels; ++channel)
         {
-            slot.presetPath[channel] = initialPath;
+            slot.presetPath[channel].set (initialPath);
 
             for (int i = 0; i < getParameterCount(); ++i)
             {

@@ -26,8 +26,8 @@ public:
     // usually 20 KB; a larger chunk is damaged or hostile, and refusing it
     // bounds what reading one costs (time and memory) on the host's thread.
     static constexpr int maxStateChunkBytes = 8 * 1024 * 1024;
-    // The longest preset path a state may store, in UTF-8 bytes: the
-    // platform's path limit. A longer one is no path this machine can open,
+    // The longest preset path a state may store, in the bytes it names on
+    // disk (plugin/FileNames.h): the platform's path limit. A longer one is no path this machine can open,
     // and JUCE's path clean-up takes time quadratic in its length.
     static constexpr int maxPresetPathBytes = 4096;
 
@@ -68,6 +68,26 @@ public:
     // The two overrides above: false when the chunk is refused (too large or
     // unreadable), and nothing has changed then.
     bool readStateChunk (const void* data, int sizeInBytes, bool currentProgramOnly);
+
+    // JUCE's clients report every state and program they hand the processor
+    // as taken (its setters return nothing), so the format entry points watch
+    // what the processor refuses instead: a watch sees the refusals made on
+    // its thread while it lives (a state chunk too large or unreadable, a
+    // program number out of range).
+    class RefusalWatch
+    {
+    public:
+        RefusalWatch() noexcept;
+        ~RefusalWatch();
+        bool sawRefusal() const noexcept { return refused_; }
+
+    private:
+        friend class KlavorDroviaAudioProcessor;
+        RefusalWatch* const outer_;
+        bool refused_ = false;
+
+        JUCE_DECLARE_NON_COPYABLE (RefusalWatch)
+    };
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     //==========================================================================
@@ -156,6 +176,9 @@ public:
     juce::String presetFileExtension_;
 
 private:
+    // Tells the thread's watch, if any, that a state or program was refused.
+    static void noteRefusal();
+
     int getParameterCount() const { return parameterInfos_.size(); }
     bool isParameterIndex (int index) const { return index >= 0 && index < getParameterCount(); }
     juce::AudioProcessorParameter* getParameterAt (int index) const;

@@ -1,5 +1,6 @@
 #include "plugin/PluginProcessor.h"
 
+#include "plugin/FileNames.h"
 #include "plugin/UntrustedXml.h"
 #include "resources/About.h"
 #include "resources/BuildSettings.h"
@@ -39,18 +40,21 @@ int readIntAttribute (const juce::XmlElement& element, int position)
 // Whether a stored path is one the product can use at a cost linear in its
 // length. JUCE's path clean-up, which the program name a host asks for, the
 // preset browser and saving all go through, removes "." and ".." segments one
-// at a time, in time quadratic in the path's length. Leading ones it steps
-// over in one pass; the product writes no others, and a few are let through
-// for a path edited by hand.
+// at a time, in time quadratic in the path's length. Those leading a path
+// relative to the preset folder it steps over in one pass (an absolute path
+// has none such); the product writes no others, and a few are let through for
+// a path edited by hand. The length limit is the platform's, on the bytes the
+// path names on disk.
 bool isUsablePresetPath (const juce::String& path)
 {
     constexpr int maxInnerDotSegments = 8;
     const std::string_view text (path.toRawUTF8(), path.getNumBytesAsUTF8());
 
-    if (text.size() > (std::size_t) KlavorDroviaAudioProcessor::maxPresetPathBytes)
+    if (text.size() > 3 * (std::size_t) KlavorDroviaAudioProcessor::maxPresetPathBytes
+        || bytesOfFileName (path).size() > (std::size_t) KlavorDroviaAudioProcessor::maxPresetPathBytes)
         return false;
 
-    bool leading = true;
+    bool leading = text.empty() || text.front() != '/';
     int innerDotSegments = 0;
 
     for (std::size_t start = 0; start <= text.size();)
@@ -120,7 +124,7 @@ juce::XmlElement KlavorDroviaAudioProcessor::createStateXml (bool presetOnly)
         {
             auto* channelElement = programElement->createNewChildElement ("Channel");
             channelElement->setAttribute ("channel", channel);
-            channelElement->setAttribute ("presetPath", programs_[program].presetPath[channel]);
+            channelElement->setAttribute ("presetPath", programs_[program].presetPath[channel].get());
             writeParameterValues (*channelElement, program, channel);
         }
     }
@@ -151,7 +155,7 @@ juce::XmlElement KlavorDroviaAudioProcessor::createCurrentProgramXml()
     {
         auto* channelElement = properties->createNewChildElement ("Channel");
         channelElement->setAttribute ("channel", channel);
-        channelElement->setAttribute ("presetPath", slot.presetPath[channel]);
+        channelElement->setAttribute ("presetPath", slot.presetPath[channel].get());
         writeParameterValues (*channelElement, current, channel);
     }
 
@@ -236,7 +240,7 @@ int KlavorDroviaAudioProcessor::loadStateXml (const juce::XmlElement* xml, bool 
                  channelElement != nullptr && channel < numChannels;
                  channelElement = channelElement->getNextElement(), ++channel)
             {
-                slot.presetPath[channel] = readPresetPath (*channelElement);
+                slot.presetPath[channel].set (readPresetPath (*channelElement));
 
                 if (program == activePreset && channel == activeChannel)
                 {
@@ -340,7 +344,7 @@ bool KlavorDroviaAudioProcessor::loadCurrentProgramXml (const juce::XmlElement& 
         for (const auto* channelElement = properties->getFirstChildElement();
              channelElement != nullptr && channel < numChannels; channelElement = channelElement->getNextElement())
         {
-            slot.presetPath[channel] = readPresetPath (*channelElement);
+            slot.presetPath[channel].set (readPresetPath (*channelElement));
             readParameterValues (channelElement->getFirstChildElement(), current, channel);
             ++channel;
         }
@@ -385,14 +389,15 @@ void KlavorDroviaAudioProcessor::setCurrentProgramStateInformation (const void* 
 
 bool KlavorDroviaAudioProcessor::readStateChunk (const void* data, int sizeInBytes, bool currentProgramOnly)
 {
-    if (sizeInBytes > maxStateChunkBytes)
-        return false;
-
     // Parsed, read and dropped: nothing reads the tree later.
-    const auto xml = parseUntrustedXmlFromBinary (data, sizeInBytes);
+    const auto xml = sizeInBytes <= maxStateChunkBytes ? parseUntrustedXmlFromBinary (data, sizeInBytes) : nullptr;
 
-    if (xml == nullptr)
+    // Another document than the product's changes nothing: refused as well.
+    if (xml == nullptr || !xml->hasTagName (rootTag))
+    {
+        noteRefusal();
         return false;
+    }
 
     if (currentProgramOnly)
         loadCurrentProgramXml (*xml);

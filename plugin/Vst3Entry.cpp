@@ -30,6 +30,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -203,7 +204,7 @@ public:
     {
         try
         {
-            return component_->getState (state);
+            return getCheckedState (state);
         }
         catch (...)
         {
@@ -333,7 +334,45 @@ private:
             return kResultFalse;
 
         IPtr<MemoryStream> copy (new MemoryStream (chunk.data(), (TSize) size), false);
-        return component_->setState (copy);
+
+        // JUCE's client reports every state it hands on as loaded.
+        const KlavorDroviaAudioProcessor::RefusalWatch watch;
+        const auto result = component_->setState (copy);
+        return watch.sawRefusal() ? kResultFalse : result;
+    }
+
+    // JUCE's client writes the state with one call and takes any answer for
+    // success, also a stream that took part of it: the state is made in
+    // memory and written from there, as often as the stream takes part of
+    // it, and fails when the stream fails or stops taking any.
+    tresult getCheckedState (IBStream* state)
+    {
+        if (state == nullptr)
+            return kInvalidArgument;
+
+        IPtr<MemoryStream> made (new MemoryStream(), false);
+        const auto result = component_->getState (made);
+
+        if (result != kResultOk)
+            return result;
+
+        const auto* data = made->getData();
+        auto left = made->getSize();
+
+        while (left > 0)
+        {
+            const auto count = (int32) std::min<TSize> (left, std::numeric_limits<int32>::max());
+            int32 written = 0;
+
+            if (state->write (const_cast<char*> (data), count, &written) != kResultOk || written <= 0)
+                return kResultFalse;
+
+            written = std::min (written, count);
+            data += written;
+            left -= written;
+        }
+
+        return kResultOk;
     }
 
     // The whole stream, refused when longer than any state the processor
@@ -358,7 +397,12 @@ private:
             if (used > maxChunkBytes)
                 return false;
 
-            if (status != kResultOk || bytesRead <= 0)
+            // A stream that fails part of the way gives no state; its end
+            // reads nothing.
+            if (status != kResultOk)
+                return false;
+
+            if (bytesRead <= 0)
             {
                 chunk.resize (used);
                 return used > 0;

@@ -1,9 +1,11 @@
 #include "gui/presets/PresetFiles.h"
 
+#include "plugin/FileNames.h"
 #include "plugin/UntrustedXml.h"
 #include "resources/About.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,7 +27,7 @@ juce::File makerFolder (const juce::File& root) { return root.getChildFile (make
 // message thread.
 bool openRegularFile (const juce::File& file, int& descriptor)
 {
-    descriptor = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    descriptor = ::open (nativePath (file).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
 
     if (descriptor < 0)
         return false;
@@ -138,6 +140,45 @@ bool installFactoryPresets (const Folders& folders, bool force, bool alreadyCopi
 }
 
 //==============================================================================
+bool forEachFolderEntry (const juce::File& folder, const std::function<bool (const FolderEntry&)>& visit)
+{
+    struct Closer
+    {
+        void operator() (DIR* d) const { ::closedir (d); }
+    };
+    const std::unique_ptr<DIR, Closer> dir (::opendir (nativePath (folder).c_str()));
+
+    if (dir == nullptr)
+        return false;
+
+    while (const auto* entry = ::readdir (dir.get()))
+    {
+        if (entry->d_name[0] == '.')
+            continue;
+
+        // Joined, not looked up: a name such as "~x" is no path of its own.
+        const juce::File file (folder.getFullPathName() + "/" + fileNameFromBytes (entry->d_name));
+
+        if (!visit ({ file, isDirectoryOnDisk (file) }))
+            break;
+    }
+
+    return true;
+}
+
+bool isDirectoryOnDisk (const juce::File& file)
+{
+    struct stat info;
+    return ::stat (nativePath (file).c_str(), &info) == 0 && S_ISDIR (info.st_mode);
+}
+
+bool existsAsFileOnDisk (const juce::File& file)
+{
+    struct stat info;
+    return ::stat (nativePath (file).c_str(), &info) == 0 && !S_ISDIR (info.st_mode);
+}
+
+//==============================================================================
 bool isRegularFile (const juce::File& file)
 {
     int descriptor = -1;
@@ -185,7 +226,7 @@ FileStamp fileStampOf (const juce::File& file)
 {
     struct stat info;
 
-    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+    if (::stat (nativePath (file).c_str(), &info) != 0)
         return {};
 
     return { (juce::uint64) info.st_dev, (juce::uint64) info.st_ino, (juce::int64) info.st_size,
@@ -253,8 +294,8 @@ bool updateSettingsFile (const juce::File& file, const EditorSettingsValues& val
 juce::File resolvedFolder (const juce::File& folder)
 {
     std::error_code error;
-    const auto path = std::filesystem::canonical (folder.getFullPathName().toStdString(), error);
-    return error ? folder : juce::File (juce::String (path.string()));
+    const auto path = std::filesystem::canonical (nativePath (folder), error);
+    return error ? folder : juce::File (fileNameFromBytes (path.native()));
 }
 
 juce::File presetFileToSave (const juce::File& presetFolder, const juce::String& storedPath,
@@ -272,7 +313,7 @@ juce::File presetFileToSave (const juce::File& presetFolder, const juce::String&
 
     const auto file = presetFolder.getChildFile (trimmed);
 
-    if (!file.isAChildOf (presetFolder) || !file.hasFileExtension (extension) || file.isDirectory())
+    if (!file.isAChildOf (presetFolder) || !file.hasFileExtension (extension) || isDirectoryOnDisk (file))
         return {};
 
     // The folder the file lands in, links resolved, must still lie in the preset folder.
@@ -283,7 +324,9 @@ juce::File presetFileToSave (const juce::File& presetFolder, const juce::String&
         return {};
 
     // Nor may the file itself be a link that leads out.
-    if (file.isSymbolicLink())
+    struct stat info;
+
+    if (::lstat (nativePath (file).c_str(), &info) == 0 && S_ISLNK (info.st_mode))
         return {};
 
     return file;

@@ -2,6 +2,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <functional>
 #include <memory>
 
 namespace Varnek
@@ -48,6 +49,25 @@ bool copyMissingFiles (const juce::File& source, const juce::File& target);
 // The rule for filling the user preset folder from the factory folders; gives
 // whether this version's factory presets are now copied.
 bool installFactoryPresets (const Folders& folders, bool force, bool alreadyCopied);
+
+//==============================================================================
+// Folders list names of any bytes, not all UTF-8, and JUCE's listing misreads
+// those (plugin/FileNames.h): the product lists its folders here and looks at
+// and opens what it found through the bytes of its path.
+struct FolderEntry
+{
+    juce::File file;
+    bool isDirectory = false; // links followed
+};
+
+// Calls `visit` with every entry of the folder but hidden ones (a name that
+// starts with a dot), until it returns false. False when the folder cannot be
+// read.
+bool forEachFolderEntry (const juce::File& folder, const std::function<bool (const FolderEntry&)>& visit);
+
+// Whether the path names a directory, or a file of any kind, links followed.
+bool isDirectoryOnDisk (const juce::File& file);
+bool existsAsFileOnDisk (const juce::File& file);
 
 //==============================================================================
 // Preset and settings files come from outside: anything larger than this is

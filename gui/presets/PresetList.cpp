@@ -1,6 +1,7 @@
 #include "gui/presets/PresetList.h"
 
 #include "gui/PluginEditor.h"
+#include "plugin/FileNames.h"
 #include "plugin/PluginProcessor.h"
 
 namespace Varnek::List
@@ -196,22 +197,24 @@ juce::PopupMenu Preset<P, E>::addPresetFolderToMenu (juce::PopupMenu& menu, cons
 
     juce::Array<juce::File> folders, files;
 
-    for (const auto& entry : juce::RangedDirectoryIterator (
-             folder, false, "*", juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles))
-    {
-        if (!scan.take())
-            break;
+    forEachFolderEntry (folder,
+                        [&] (const FolderEntry& entry)
+                        {
+                            if (!scan.take())
+                                return false;
 
-        if (entry.isDirectory())
-        {
-            if (includeSubfolders)
-                folders.add (entry.getFile());
-        }
-        else if (entry.getFile().getFileName().matchesWildcard (pattern, true))
-        {
-            files.add (entry.getFile());
-        }
-    }
+                            if (entry.isDirectory)
+                            {
+                                if (includeSubfolders)
+                                    folders.add (entry.file);
+                            }
+                            else if (entry.file.getFileName().matchesWildcard (pattern, true))
+                            {
+                                files.add (entry.file);
+                            }
+
+                            return true;
+                        });
 
     sortFiles (folders);
 
@@ -222,7 +225,7 @@ juce::PopupMenu Preset<P, E>::addPresetFolderToMenu (juce::PopupMenu& menu, cons
         if (depth < maxFolderDepth && !scan.cutShort && scan.mayEnter (sub))
             addPresetFolderToMenu (subMenu, sub, counter, pattern, list, true, depth + 1, scan);
 
-        menu.addSubMenu (sub.getFileName(), subMenu, true);
+        menu.addSubMenu (fileNameForDisplay (sub.getFileName()), subMenu, true);
     }
 
     sortFiles (files);
@@ -230,7 +233,7 @@ juce::PopupMenu Preset<P, E>::addPresetFolderToMenu (juce::PopupMenu& menu, cons
     for (const auto& file : files)
     {
         ++counter;
-        menu.addItem (counter, file.getFileNameWithoutExtension(), true, false);
+        menu.addItem (counter, fileNameForDisplay (file.getFileNameWithoutExtension()), true, false);
         list.add (file);
     }
 
@@ -271,14 +274,14 @@ template <typename P, typename E>
 void Preset<P, E>::selectPresetByPath (const juce::String& presetPath)
 {
     const auto file = shownPresetFile (presetPath);
-    comboBox_->setText (file == juce::File() ? juce::String() : file.getFileNameWithoutExtension(),
+    comboBox_->setText (file == juce::File() ? juce::String() : fileNameForDisplay (file.getFileNameWithoutExtension()),
                         juce::dontSendNotification);
 }
 
 template <typename P, typename E>
 void Preset<P, E>::showActivePreset()
 {
-    const auto path = activePresetPath();
+    const auto path = activePresetPath().get();
     const int index = indexOfPreset (path);
     comboBox_->setSelectedItemIndex (index, juce::dontSendNotification);
     selectPresetByPath (path);
@@ -307,11 +310,11 @@ void Preset<P, E>::loadPresetAtIndex (int index)
     if (result != P::presetLoaded && result != P::newerVersionPreset)
         return;
 
-    activePresetPath() = file.getFullPathName();
+    activePresetPath().set (file.getFullPathName());
     rememberPreset (file, std::move (xml));
 
     if (result == P::newerVersionPreset)
-        showNewerVersionNotice (file.getFileName(), editor_, {});
+        showNewerVersionNotice (fileNameForDisplay (file.getFileName()), editor_, {});
 }
 
 template <typename P, typename E>
@@ -347,7 +350,7 @@ void Preset<P, E>::refreshPresetModifiedMark()
         return;
 
     const auto* xml = presetValues (file);
-    const auto plain = file.getFileNameWithoutExtension();
+    const auto plain = fileNameForDisplay (file.getFileNameWithoutExtension());
     const auto name = processor_->differsFromPreset (xml) ? plain + "*" : plain;
 
     if (comboBox_->getText() != name)
@@ -393,18 +396,18 @@ template <typename P, typename E>
 bool Preset<P, E>::isUnlistedPresetFile (const juce::File& file) const
 {
     return !presetFiles_.contains (file) && file.hasFileExtension (processor_->presetFileExtension_)
-           && file.existsAsFile();
+           && existsAsFileOnDisk (file);
 }
 
 template <typename P, typename E>
 juce::File Preset<P, E>::listedFile (int index) const
 {
     const auto file = presetFiles_[index];
-    return file.existsAsFile() ? file : juce::File();
+    return existsAsFileOnDisk (file) ? file : juce::File();
 }
 
 template <typename P, typename E>
-juce::String& Preset<P, E>::activePresetPath()
+SharedPresetPath& Preset<P, E>::activePresetPath()
 {
     return processor_->getCurrentSlot().activePresetPath();
 }

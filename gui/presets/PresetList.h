@@ -4,6 +4,7 @@
 #include "gui/controls/LookAndFeel.h"
 #include "gui/presets/Alerts.h"
 #include "gui/presets/PresetFiles.h"
+#include "plugin/ProgramSlot.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -182,7 +183,7 @@ private:
     // List entry `index` while it is still a file on disk, else a default juce::File.
     juce::File listedFile (int index) const;
 
-    juce::String& activePresetPath();
+    SharedPresetPath& activePresetPath();
 
     // The step starts from the stored path, not from the combo box.
     void prevButtonClicked();

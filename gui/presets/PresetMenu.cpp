@@ -1,6 +1,7 @@
 #include "gui/presets/PresetMenu.h"
 
 #include "gui/PluginEditor.h"
+#include "plugin/FileNames.h"
 #include "plugin/PluginProcessor.h"
 
 namespace Varnek::Klavor::Menu
@@ -181,13 +182,13 @@ bool Preset<P, E>::savePresetToFile (const juce::String& path, const PresetToSav
     if (file.getParentDirectory() == getPresetFolder())
         createUserPresetFolder();
 
-    if (file.isDirectory() || !preset.xml.writeTo (file))
+    if (isDirectoryOnDisk (file) || !preset.xml.writeTo (file))
     {
-        showPresetNotSaved (file.getFullPathName(), editor_);
+        showPresetNotSaved (fileNameForDisplay (file.getFullPathName()), editor_);
         return false;
     }
 
-    processor_->programs_[preset.program].presetPath[preset.channel] = file.getFullPathName();
+    processor_->programs_[preset.program].presetPath[preset.channel].set (file.getFullPathName());
     processor_->presetCheckPending_ = true;
 
     auto& browser = *editor_->topPanel_->presetList_;
@@ -227,7 +228,7 @@ void Preset<P, E>::presetMenuResult (int result)
 }
 
 template <typename P, typename E>
-juce::String& Preset<P, E>::activePresetPath()
+SharedPresetPath& Preset<P, E>::activePresetPath()
 {
     return processor_->getCurrentSlot().activePresetPath();
 }
@@ -252,7 +253,7 @@ void Preset<P, E>::askBeforeSaving (const juce::File& file, std::shared_ptr<cons
     // Centred on the editor: centred on the small menu button it would
     // cover the top bar and hang off the window's top edge.
     juce::Component::SafePointer<Preset> safe (this);
-    confirmOverwritePreset (file.getFileNameWithoutExtension(), editor_,
+    confirmOverwritePreset (fileNameForDisplay (file.getFileNameWithoutExtension()), editor_,
                             [safe, path = file.getFullPathName(), preset] (int button)
                             {
                                 if (safe != nullptr)

@@ -6,6 +6,7 @@
 #include "gui/presets/Opener.h"
 #include "gui/presets/PresetFiles.h"
 #include "gui/presets/SaveDialog.h"
+#include "plugin/ProgramSlot.h"
 #include "resources/About.h"
 #include "resources/SharedResources.h"
 
@@ -107,7 +108,7 @@ private:
     void hamburgerClicked();
     void presetMenuResult (int result);
 
-    juce::String& activePresetPath();
+    SharedPresetPath& activePresetPath();
 
     // "Save Preset": the stored path may come from a host's project or another
     // machine; one that does not name a preset file inside the preset folder

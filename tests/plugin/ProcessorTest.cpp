@@ -223,7 +223,7 @@ TEST_F (Processor, AutomationIsStoredPerChannel)
     processor_.programs_[0].presetPath[1] = "Lead.vdrnp";
     processor_.copyChannelValues (1, 0);
     EXPECT_EQ (processor_.programs_[0].values[0][edgeIndex].load(), 0.9f);
-    EXPECT_EQ (processor_.programs_[0].presetPath[0], "Distortion.vdrnp");
+    EXPECT_EQ (processor_.programs_[0].presetPath[0].get(), "Distortion.vdrnp");
     EXPECT_FLOAT_EQ (processor_.edgeParam_->get(), 0.9f);
     expectNoFlags();
 

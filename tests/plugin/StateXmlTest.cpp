@@ -100,8 +100,8 @@ TEST_F (StateXml, FullStateRoundTrip)
 
         for (int channel = 0; channel < 2; ++channel)
         {
-            EXPECT_EQ (processor_.programs_[program].presetPath[channel],
-                       source.programs_[program].presetPath[channel]);
+            EXPECT_EQ (processor_.programs_[program].presetPath[channel].get(),
+                       source.programs_[program].presetPath[channel].get());
 
             for (int i = 0; i < numParameters; ++i)
                 EXPECT_EQ (processor_.programs_[program].values[channel][i].load(),
@@ -436,12 +436,12 @@ TEST_F (StateXml, FullStateReaderIsPositional)
     KlavorDroviaAudioProcessor p;
     const auto xml = parse ("<varnekPatch>" + properties ("0", programs (1, {})) + "</varnekPatch>");
     p.loadStateXml (xml.get(), false);
-    EXPECT_EQ (p.programs_[0].presetPath[0], "a");
-    EXPECT_EQ (p.programs_[0].presetPath[1], "b");
+    EXPECT_EQ (p.programs_[0].presetPath[0].get(), "a");
+    EXPECT_EQ (p.programs_[0].presetPath[1].get(), "b");
     EXPECT_EQ (p.programs_[0].values[0][gainIndex].load(), 0.1f);
     EXPECT_EQ (p.programs_[0].values[1][gainIndex].load(), 0.2f);
     // Programs the state does not name keep what they had.
-    EXPECT_EQ (p.programs_[1].presetPath[0], "Distortion.vdrnp");
+    EXPECT_EQ (p.programs_[1].presetPath[0].get(), "Distortion.vdrnp");
 }
 
 TEST_F (StateXml, ExtraProgramsAndChannelsAreIgnored)
@@ -463,7 +463,7 @@ TEST_F (StateXml, ExtraProgramsAndChannelsAreIgnored)
     for (int i = 0; i < 12; ++i)
         for (int c = 0; c < 2; ++c)
         {
-            EXPECT_EQ (processor_.programs_[i].presetPath[c], "p" + juce::String (i) + "c" + juce::String (c));
+            EXPECT_EQ (processor_.programs_[i].presetPath[c].get(), "p" + juce::String (i) + "c" + juce::String (c));
             EXPECT_EQ (processor_.programs_[i].values[c][gainIndex].load(), (float) ((i * 3 + c) / 100.0));
         }
 
@@ -539,7 +539,7 @@ TEST_F (StateXml, CurrentProgramChunk)
     EXPECT_EQ (to.activeChannel.load(), from.activeChannel.load());
     for (int c = 0; c < 2; ++c)
     {
-        EXPECT_EQ (to.presetPath[c], from.presetPath[c]);
+        EXPECT_EQ (to.presetPath[c].get(), from.presetPath[c].get());
         for (int i = 0; i < numParameters; ++i)
             EXPECT_EQ (to.values[c][i].load(), from.values[c][i].load());
     }
@@ -547,7 +547,7 @@ TEST_F (StateXml, CurrentProgramChunk)
         EXPECT_EQ (processor_.getParameters()[i]->getValue(), source.getParameters()[i]->getValue()) << i;
 
     // The other programs are untouched; a foreign root is refused.
-    EXPECT_EQ (processor_.programs_[7].presetPath[0], "Distortion.vdrnp");
+    EXPECT_EQ (processor_.programs_[7].presetPath[0].get(), "Distortion.vdrnp");
     EXPECT_FALSE (processor_.loadCurrentProgramXml (juce::XmlElement ("otherPatch")));
 }
 
@@ -615,8 +615,8 @@ TEST_F (StateXml, PathsTooLongOrCostlyToCleanUpReadAsNoPath)
 
             processor_.programs_[0].presetPath[0] = "before.vdrnp";
             ASSERT_TRUE (processor_.readStateChunk (chunk.getData(), (int) chunk.getSize(), currentProgramOnly));
-            EXPECT_EQ (processor_.programs_[0].presetPath[0], c.kept ? c.path : juce::String());
-            EXPECT_EQ (processor_.programs_[0].presetPath[1], "Lead.vdrnp");
+            EXPECT_EQ (processor_.programs_[0].presetPath[0].get(), c.kept ? c.path : juce::String());
+            EXPECT_EQ (processor_.programs_[0].presetPath[1].get(), "Lead.vdrnp");
         }
     }
 }

@@ -62,7 +62,7 @@ protected:
         return presetFolder().getChildFile (juce::String::charToString ('A' + i) + ".vdrnp");
     }
 
-    juce::String& pathOf (int program, int channel) { return processor_.programs_[program].presetPath[channel]; }
+    SharedPresetPath& pathOf (int program, int channel) { return processor_.programs_[program].presetPath[channel]; }
 
     // Opens the menu as a press on the combo box does and chooses an item
     // the way the menu's window hands it back (0: dismissed).
@@ -150,7 +150,7 @@ TEST_F (PresetBrowserTest, LoadsByIndexAndStepsWithTheArrows)
 
     choose (1);
     EXPECT_EQ (gain(), gains[1]);
-    EXPECT_EQ (activePresetPath(), presetFolder().getChildFile ("B.vdrnp").getFullPathName());
+    EXPECT_EQ (activePresetPath().get(), presetFolder().getChildFile ("B.vdrnp").getFullPathName());
     EXPECT_EQ (combo().getText(), "B");
     EXPECT_TRUE (prevEnabled() && nextEnabled());
 
@@ -174,7 +174,7 @@ TEST_F (PresetBrowserTest, LoadsByIndexAndStepsWithTheArrows)
         SCOPED_TRACE (step.name);
         clickAndWait (*browser().buttons_[step.button]);
         EXPECT_EQ (gain(), gains[step.index]);
-        EXPECT_EQ (activePresetPath(), presetFolder().getChildFile (names[step.index]).getFullPathName());
+        EXPECT_EQ (activePresetPath().get(), presetFolder().getChildFile (names[step.index]).getFullPathName());
         EXPECT_EQ (prevEnabled(), step.prev);
         EXPECT_EQ (nextEnabled(), step.next);
     }
@@ -197,8 +197,8 @@ TEST_F (PresetBrowserTest, UnlistedPathStepsFromBeforeTheFirst)
 
         clickAndWait (*browser().buttons_[button]);
         EXPECT_EQ (gain(), button == 0 ? 0.5f : 0.125f);
-        EXPECT_EQ (activePresetPath(), button == 0 ? juce::String ("Distortion.vdrnp")
-                                                   : presetFolder().getChildFile ("A.vdrnp").getFullPathName());
+        EXPECT_EQ (activePresetPath().get(), button == 0 ? juce::String ("Distortion.vdrnp")
+                                                         : presetFolder().getChildFile ("A.vdrnp").getFullPathName());
         editor_.reset();
     }
 }
@@ -283,14 +283,14 @@ TEST_F (PresetBrowserTest, AFailedLoadChangesNothing)
 
     choose (2);
     const auto good = presetFolder().getChildFile ("Good.vdrnp").getFullPathName();
-    ASSERT_EQ (activePresetPath(), good);
+    ASSERT_EQ (activePresetPath().get(), good);
 
     for (const int index : { 0, 1 })
     {
         SCOPED_TRACE (expected[index]);
         choose (index);
         EXPECT_EQ (gain(), 0.25f);
-        EXPECT_EQ (activePresetPath(), good);
+        EXPECT_EQ (activePresetPath().get(), good);
         EXPECT_EQ (combo().getText(), "Good");
         EXPECT_EQ (findModalAlert(), nullptr);
     }
@@ -310,7 +310,7 @@ TEST_F (PresetBrowserTest, NewerVersionLoadsAndNamesTheFile)
     choose (0);
 
     EXPECT_EQ (gain(), 0.75f);
-    EXPECT_EQ (activePresetPath(), file.getFullPathName());
+    EXPECT_EQ (activePresetPath().get(), file.getFullPathName());
 
     auto* alert = findModalAlert();
     ASSERT_NE (alert, nullptr);
@@ -397,8 +397,8 @@ TEST_F (PresetBrowserTest, TheActiveChannelsPresetIsShownOnEveryPath)
         // Next steps from B's preset and loads into B.
         clickAndWait (*browser().buttons_[1]);
         EXPECT_EQ (gain(), threeGains[2]);
-        EXPECT_EQ (pathOf (1, 1), presetFile (2).getFullPathName());
-        EXPECT_EQ (pathOf (1, 0), presetFile (2).getFullPathName());
+        EXPECT_EQ (pathOf (1, 1).get(), presetFile (2).getFullPathName());
+        EXPECT_EQ (pathOf (1, 0).get(), presetFile (2).getFullPathName());
         editor_.reset();
     }
 }
@@ -434,7 +434,7 @@ TEST_F (PresetBrowserTest, ArrowsStepFromTheStoredPath)
     clickAndWait (*browser().buttons_[0]);
 
     EXPECT_EQ (gain(), threeGains[0]);
-    EXPECT_EQ (activePresetPath(), presetFile (0).getFullPathName());
+    EXPECT_EQ (activePresetPath().get(), presetFile (0).getFullPathName());
 }
 
 // Choosing the preset that is shown loads it again: after a knob change

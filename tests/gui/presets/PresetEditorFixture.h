@@ -50,7 +50,7 @@ protected:
         ASSERT_TRUE (writer.createStateXml (true).writeTo (file)) << file.getFullPathName();
     }
 
-    juce::String& activePresetPath()
+    SharedPresetPath& activePresetPath()
     {
         auto& slot = processor_.programs_[processor_.currentProgram_.load()];
         return slot.presetPath[slot.activeChannel.load()];

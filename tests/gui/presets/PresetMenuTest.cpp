@@ -143,7 +143,7 @@ TEST_F (PresetMenuTest, SaveWritesOnlyAfterYes)
             const auto xml = Varnek::readXmlFile (file);
             KlavorDroviaAudioProcessor reader;
             EXPECT_EQ (reader.loadStateXml (xml.get(), true), KlavorDroviaAudioProcessor::presetLoaded);
-            EXPECT_EQ (activePresetPath(), file.getFullPathName());
+            EXPECT_EQ (activePresetPath().get(), file.getFullPathName());
             EXPECT_EQ (browserCombo().getText(), "Distortion");
         }
     }
@@ -205,7 +205,7 @@ TEST_F (PresetMenuTest, HostileStoredPathFallsBackToSaveAs)
         EXPECT_EQ (dialog_.requests[0].startingFolder, presetFolder());
         EXPECT_EQ (dialog_.requests[0].pattern, "*.vdrnp");
         EXPECT_EQ (dialog_.requests[0].title, "Save");
-        EXPECT_EQ (activePresetPath(), path);
+        EXPECT_EQ (activePresetPath().get(), path);
     }
 
     const juce::StringArray onlyTheTarget{ "Outside/Target.vdrnp" };
@@ -257,7 +257,7 @@ TEST_F (PresetMenuTest, SaveAsAddsTheExtensionAndAsksBeforeOverwriting)
     {
         SCOPED_TRACE (juce::String (c.chosen) + " " + (c.answer != nullptr ? c.answer : ""));
         const auto file = presetFolder().getChildFile (c.file);
-        const auto previousPath = activePresetPath();
+        const auto previousPath = activePresetPath().get();
         dialog_.answer = presetFolder().getChildFile (c.chosen);
 
         choose (2);
@@ -276,7 +276,7 @@ TEST_F (PresetMenuTest, SaveAsAddsTheExtensionAndAsksBeforeOverwriting)
 
         EXPECT_EQ (file.existsAsFile(), true);
         EXPECT_EQ (file.loadFileAsString() != "my lead", c.replaced);
-        EXPECT_EQ (activePresetPath(), c.replaced ? file.getFullPathName() : previousPath);
+        EXPECT_EQ (activePresetPath().get(), c.replaced ? file.getFullPathName() : previousPath);
 
         if (c.replaced)
         {
@@ -311,7 +311,7 @@ TEST_F (PresetMenuTest, AFailedWriteIsReported)
         EXPECT_EQ (alert->getName(), "Klavor Drovia");
         EXPECT_TRUE (klavortest::alertMessage (*alert).startsWith ("The preset could not be saved to:\n"));
         ASSERT_TRUE (answerAlert ("OK"));
-        EXPECT_EQ (activePresetPath(), "Before.vdrnp");
+        EXPECT_EQ (activePresetPath().get(), "Before.vdrnp");
     }
 }
 
@@ -457,8 +457,8 @@ TEST_F (PresetMenuTest, SaveWritesWhatWasAskedAboutAfterAProgramChange)
         const auto xml = Varnek::readXmlFile (lead);
         ASSERT_EQ (reader.loadStateXml (xml.get(), true), KlavorDroviaAudioProcessor::presetLoaded);
         EXPECT_FLOAT_EQ (reader.gainParam_->get(), 0.2f);
-        EXPECT_EQ (processor_.programs_[0].presetPath[0], lead.getFullPathName());
-        EXPECT_EQ (processor_.programs_[3].presetPath[0], "Distortion.vdrnp");
+        EXPECT_EQ (processor_.programs_[0].presetPath[0].get(), lead.getFullPathName());
+        EXPECT_EQ (processor_.programs_[3].presetPath[0].get(), "Distortion.vdrnp");
         EXPECT_FLOAT_EQ (processor_.gainParam_->get(), 0.9f);
     }
 }
@@ -475,7 +475,7 @@ TEST_F (PresetMenuTest, SaveAsOutsideTheFolderShowsTheFilesName)
 
     choose (2);
     ASSERT_TRUE (outside.existsAsFile());
-    EXPECT_EQ (activePresetPath(), outside.getFullPathName());
+    EXPECT_EQ (activePresetPath().get(), outside.getFullPathName());
 
     editor_->timerCallback();
     EXPECT_EQ (browserCombo().getText(), "Mine");
@@ -485,7 +485,7 @@ TEST_F (PresetMenuTest, SaveAsOutsideTheFolderShowsTheFilesName)
     EXPECT_EQ (browserCombo().getText(), "Mine*");
 
     // The arrows step from before the list's first entry: the file is not in it.
-    EXPECT_EQ (editor_->topPanel_->presetList_->indexOfPreset (activePresetPath()), -1);
+    EXPECT_EQ (editor_->topPanel_->presetList_->indexOfPreset (activePresetPath().get()), -1);
 }
 
 // Every window the editor opens is centred on the editor, wherever it lies.
