@@ -232,12 +232,40 @@ void OpenDamagedStandaloneSettings (benchmark::State& state)
         options.getDefaultFile().replaceWithText (text);
         state.ResumeTiming();
 
-        benchmark::DoNotOptimize (openStandaloneSettings (options));
+        benchmark::DoNotOptimize (openStandaloneSettings (options.getDefaultFile()));
     }
 
     folder.getFile().deleteRecursively();
 }
 BENCHMARK (OpenDamagedStandaloneSettings)->Unit (benchmark::kMillisecond);
+
+// A settings file of one value of a million characters, each escaped, in
+// exactly the form JUCE's PropertiesFile writes a value of '>' (4 MB): kept and
+// read. JUCE's own parser took a minute, quadratic in the entities.
+void OpenStandaloneSettingsOfEscapedCharacters (benchmark::State& state)
+{
+    juce::TemporaryFile folder;
+    folder.getFile().createDirectory();
+    const auto file = folder.getFile().getChildFile ("Klavor Drovia.settings");
+    juce::XmlElement settings ("PROPERTIES");
+    auto* value = settings.createNewChildElement ("VALUE");
+    value->setAttribute ("name", "lastStateFile");
+    value->setAttribute ("val", juce::String::repeatedString (">", (int) state.range (0)));
+    file.replaceWithText (settings.toString());
+
+    for (auto _ : state)
+    {
+        const auto opened = openStandaloneSettings (file);
+
+        if (opened->getOpening() != StandaloneSettingsFile::Opening::read)
+            state.SkipWithError ("the settings were not read");
+
+        benchmark::DoNotOptimize (opened->getValue ("lastStateFile"));
+    }
+
+    folder.getFile().deleteRecursively();
+}
+BENCHMARK (OpenStandaloneSettingsOfEscapedCharacters)->Arg (1'000'000)->Unit (benchmark::kMillisecond);
 
 // A host's stream that hands out a byte a read, with a state of about 100 KB
 // (a 4 KB path in each program's channels): the component reads it a byte a

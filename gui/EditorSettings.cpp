@@ -34,7 +34,13 @@ void KlavorDroviaAudioProcessorEditor::readSettingsFile()
     defaultsCopied_ = false;
 
     auto values = settingsOf (*this);
-    Varnek::readSettingsValues (Varnek::getFolders().settingsFile(), values);
+    const auto folders = Varnek::getFolders();
+
+    // A damaged file without a backup tells nothing, but that the editor ran
+    // here and wrote it, which it does once the presets are copied: a preset
+    // folder then counts as copied, so that presets the user deleted stay so.
+    if (Varnek::readSettingsFile (folders.settingsFile(), values) == Varnek::SettingsFileState::refused)
+        values.defaultsCopied = folders.userPresetFolder().isDirectory();
 
     // The file may hold any number; the window cannot be outside its limits.
     defaultWidth_ = juce::jlimit (minimumWidth, maximumWidth, values.defaultWidth);

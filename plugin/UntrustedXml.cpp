@@ -2,14 +2,232 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace
 {
+// JUCE's writer gives control characters, and the code points it decodes from
+// bytes that are not UTF-8, as numeric character references that XML 1.0
+// forbids (&#1;, &#55296;, &#1114112;), which expat refuses: a preset path or
+// a device name with such a character made the whole state or settings file
+// unreadable. Before expat reads a text that holds one, each reference of that
+// kind is replaced by this private-use character followed by the reference's
+// value in eight hex digits, and the builder puts in its place what JUCE's
+// parser makes of the reference. The character itself, in the text or as a
+// reference, is given the same way, so that nothing else can pass for one.
+constexpr juce::juce_wchar referenceMarker = 0xe000;
+constexpr char referenceMarkerUtf8[] = "\xee\x80\x80";
+constexpr std::size_t referenceMarkerBytes = 3;
+constexpr std::size_t referenceDigits = 8;
+
+bool isXmlCharacter (std::uint64_t c)
+{
+    return c == 0x9 || c == 0xa || c == 0xd || (c >= 0x20 && c <= 0xd7ff) || (c >= 0xe000 && c <= 0xfffd)
+           || (c >= 0x10000 && c <= 0x10ffff);
+}
+
+int hexDigitValue (char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+
+    return -1;
+}
+
+// Reads the character reference at `at` ("&#...;"), as far as JUCE's parser
+// reads one: at most 12 decimal or 8 hex digits. Gives its length, or 0 when
+// there is none there that JUCE reads.
+std::size_t readCharacterReference (std::string_view text, std::size_t at, std::uint64_t& value)
+{
+    auto p = at + 2;
+    const bool hex = p < text.size() && text[p] == 'x';
+    const std::size_t maxDigits = hex ? 8 : 12;
+    const auto firstDigit = p += hex ? 1 : 0;
+    value = 0;
+
+    for (; p < text.size() && p - firstDigit <= maxDigits; ++p)
+    {
+        const int digit = hex ? hexDigitValue (text[p]) : (text[p] >= '0' && text[p] <= '9' ? text[p] - '0' : -1);
+
+        if (digit < 0)
+            break;
+
+        value = value * (hex ? 16 : 10) + (std::uint64_t) digit;
+    }
+
+    if (p == firstDigit || p - firstDigit > maxDigits || p >= text.size() || text[p] != ';')
+        return 0;
+
+    return p + 1 - at;
+}
+
+void appendPlaceholder (std::string& out, std::uint64_t value)
+{
+    // JUCE keeps a reference's value in a juce_wchar: its low 32 bits.
+    char digits[referenceDigits + 1];
+    std::snprintf (digits, sizeof (digits), "%08x", (unsigned) (std::uint32_t) value);
+    out.append (referenceMarkerUtf8, referenceMarkerBytes);
+    out.append (digits, referenceDigits);
+}
+
+// Where references are no references: comments and processing instructions
+// are copied as they are; CDATA sections only have the marker replaced. Gives
+// the end of such a part at `at`, or `at` when none starts there.
+std::size_t endOfVerbatimPart (std::string_view text, std::size_t at, bool& cdata)
+{
+    cdata = false;
+    std::string_view close;
+
+    if (text.compare (at, 4, "<!--") == 0)
+        close = "-->";
+    else if (text.compare (at, 2, "<?") == 0)
+        close = "?>";
+    else if (text.compare (at, 9, "<![CDATA[") == 0)
+        close = "]]>", cdata = true;
+    else
+        return at;
+
+    const auto end = text.find (close, at + 2);
+    return end == std::string_view::npos ? text.size() : end + close.size();
+}
+
+// The text with the references expat refuses replaced as described above, or
+// nothing when it holds none, in which case it is read as it is.
+std::optional<std::string> withReferencePlaceholders (std::string_view text)
+{
+    if (text.find ("&#") == std::string_view::npos)
+        return std::nullopt;
+
+    std::string out;
+    bool needed = false;
+
+    // Two rounds: the first only looks whether the second is needed.
+    for (const bool writing : { false, true })
+    {
+        for (std::size_t at = 0; at < text.size();)
+        {
+            // Only these bytes can start anything that is not copied as it is.
+            const auto next = std::min (text.find_first_of ("<&\xee", at), text.size());
+
+            if (writing)
+                out.append (text.substr (at, next - at));
+
+            if ((at = next) == text.size())
+                break;
+
+            bool cdata = false;
+            std::uint64_t value = 0;
+
+            if (const auto end = endOfVerbatimPart (text, at, cdata); end != at)
+            {
+                for (; writing && at < end; ++at)
+                    if (cdata && text.compare (at, referenceMarkerBytes, referenceMarkerUtf8) == 0)
+                        appendPlaceholder (out, referenceMarker), at += referenceMarkerBytes - 1;
+                    else
+                        out += text[at];
+
+                at = end;
+            }
+            else if (const auto length = text.compare (at, 2, "&#") == 0 ? readCharacterReference (text, at, value) : 0;
+                     length > 0 && (!isXmlCharacter (value) || value == referenceMarker))
+            {
+                needed = needed || value != referenceMarker;
+
+                if (writing)
+                    appendPlaceholder (out, value);
+
+                at += length;
+            }
+            else if (text.compare (at, referenceMarkerBytes, referenceMarkerUtf8) == 0)
+            {
+                if (writing)
+                    appendPlaceholder (out, referenceMarker);
+
+                at += referenceMarkerBytes;
+            }
+            else
+            {
+                if (writing)
+                    out += text[at];
+
+                ++at;
+            }
+        }
+
+        if (!needed)
+            return std::nullopt;
+
+        out.reserve (text.size() + text.size() / 2);
+    }
+
+    return out;
+}
+
+// The text expat gave, with each placeholder replaced by the character of its
+// reference: none for 0, as JUCE's parser makes none; the replacement
+// character for a surrogate or a value past U+10FFFF, which JUCE's parser
+// turns into bytes that are not UTF-8, and several of JUCE's string functions
+// misread those. False when a marker lacks its digits.
+bool decodePlaceholders (std::string_view text, juce::String& result)
+{
+    std::string out;
+    out.reserve (text.size());
+
+    for (std::size_t at = 0;;)
+    {
+        const auto marker = text.find (referenceMarkerUtf8, at);
+
+        if (marker == std::string_view::npos)
+        {
+            out.append (text.substr (at));
+            break;
+        }
+
+        out.append (text.substr (at, marker - at));
+        const auto digits = marker + referenceMarkerBytes;
+
+        if (digits + referenceDigits > text.size())
+            return false;
+
+        std::uint32_t value = 0;
+
+        for (std::size_t i = 0; i < referenceDigits; ++i)
+        {
+            const int digit = hexDigitValue (text[digits + i]);
+
+            if (digit < 0)
+                return false;
+
+            value = (value << 4) | (std::uint32_t) digit;
+        }
+
+        if (value != 0)
+        {
+            const bool encodable = value <= 0x10ffff && (value < 0xd800 || value > 0xdfff);
+            out.append (juce::String::charToString (encodable ? (juce::juce_wchar) value : 0xfffd).toRawUTF8());
+        }
+
+        at = digits + referenceDigits;
+    }
+
+    result = juce::String::fromUTF8 (out.data(), (int) out.size());
+    return true;
+}
+
 // AudioProcessor::copyXmlToBinary's header: magic number, then the text length.
 constexpr std::uint32_t binaryXmlMagic = 0x21324356;
 constexpr int binaryXmlHeaderSize = 8;
@@ -30,6 +248,12 @@ std::uint32_t readLittleEndian32 (const void* data)
 class TreeBuilder
 {
 public:
+    // With placeholders: the text went through withReferencePlaceholders.
+    explicit TreeBuilder (bool placeholders)
+        : placeholders_ (placeholders)
+    {
+    }
+
     std::unique_ptr<juce::XmlElement> parse (const char* text, std::size_t numBytes)
     {
         const std::unique_ptr<XML_ParserStruct, decltype (&XML_ParserFree)> parser (XML_ParserCreate ("UTF-8"),
@@ -156,8 +380,12 @@ private:
                 || !countText (std::strlen (attribute[1])))
                 return refuse();
 
-            element->setAttribute (juce::Identifier (juce::String::fromUTF8 (attribute[0])),
-                                   juce::String::fromUTF8 (attribute[1]));
+            juce::String value;
+
+            if (!decode (attribute[1], std::strlen (attribute[1]), value))
+                return refuse();
+
+            element->setAttribute (juce::Identifier (juce::String::fromUTF8 (attribute[0])), value);
         }
 
         open_.push_back ({ std::move (element), {} });
@@ -189,8 +417,12 @@ private:
         if (text_.empty())
             return;
 
-        auto text = juce::String::fromUTF8 (text_.data(), (int) text_.size());
+        juce::String text;
+        const bool decoded = decode (text_.data(), text_.size(), text);
         text_.clear();
+
+        if (!decoded)
+            return refuse();
 
         if (open_.empty() || !text.containsNonWhitespaceChars() || !countNode())
             return;
@@ -198,6 +430,19 @@ private:
         open_.back().children.emplace_back (juce::XmlElement::createTextElement (text));
     }
 
+    // Expat's UTF-8, with placeholders put back when there are any.
+    bool decode (const char* utf8, std::size_t numBytes, juce::String& result) const
+    {
+        const std::string_view text (utf8, numBytes);
+
+        if (placeholders_ && text.find (referenceMarkerUtf8) != std::string_view::npos)
+            return decodePlaceholders (text, result);
+
+        result = juce::String::fromUTF8 (utf8, (int) numBytes);
+        return true;
+    }
+
+    const bool placeholders_;
     XML_Parser parser_ = nullptr;
     std::vector<OpenElement> open_;
     std::string text_;
@@ -221,7 +466,15 @@ std::unique_ptr<juce::XmlElement> parseUntrustedXml (const char* utf8, std::size
     if (numBytes == 0 || numBytes > (std::size_t) std::numeric_limits<int>::max())
         return {};
 
-    return TreeBuilder().parse (utf8, numBytes);
+    if (const auto rewritten = withReferencePlaceholders ({ utf8, numBytes }))
+    {
+        if (rewritten->size() > (std::size_t) std::numeric_limits<int>::max())
+            return {};
+
+        return TreeBuilder (true).parse (rewritten->data(), rewritten->size());
+    }
+
+    return TreeBuilder (false).parse (utf8, numBytes);
 }
 
 std::unique_ptr<juce::XmlElement> parseUntrustedXmlFromBinary (const void* data, int sizeInBytes)

@@ -19,6 +19,6 @@ export DEBIAN_FRONTEND=noninteractive
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev libxext-dev libxtst-dev \
     libflac-dev libvorbis-dev libogg-dev \
     libeigen3-dev libpng-dev libexpat1-dev \
-    xvfb xauth lilv-utils liblilv-dev lv2-dev sordi \
+    xvfb xauth x11-utils lilv-utils liblilv-dev lv2-dev sordi \
     nodejs \
     >/dev/null

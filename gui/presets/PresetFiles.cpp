@@ -1,5 +1,6 @@
 #include "gui/presets/PresetFiles.h"
 
+#include "gui/presets/FileWriter.h"
 #include "plugin/FileNames.h"
 #include "plugin/UntrustedXml.h"
 #include "resources/About.h"
@@ -44,6 +45,25 @@ bool openRegularFile (const juce::File& file, int& descriptor)
     return true;
 }
 
+// Whether anything has that name, a link that leads nowhere included (which
+// JUCE's exists() calls missing).
+bool nameIsTaken (const juce::File& file)
+{
+    struct stat info;
+    return ::lstat (nativePath (file).c_str(), &info) == 0;
+}
+
+// Far above a preset: only stops a huge file from being read into memory whole.
+constexpr juce::int64 maxFactoryFileSize = 64 * 1024 * 1024;
+
+bool copyFileWithoutReplacing (const juce::File& source, const juce::File& destination)
+{
+    juce::MemoryBlock data;
+
+    return readRegularFile (source, maxFactoryFileSize, data)
+           && writeFileChecked (destination, data.getData(), data.getSize(), ExistingFile::keep).wasOk();
+}
+
 bool copyMissingFilesBelow (const juce::File& source, const juce::File& target, int depth)
 {
     // Factory folders are flat or nearly so; the limit only stops a linked loop.
@@ -54,22 +74,23 @@ bool copyMissingFilesBelow (const juce::File& source, const juce::File& target, 
 
     // Listed so that a folder that cannot be read counts as a failure: JUCE's
     // listing would give no children, and an empty copy would pass for done.
-    std::error_code error;
     bool complete = true;
+    const bool listed = forEachFolderEntry (
+        source,
+        [&] (const FolderEntry& entry)
+        {
+            const juce::File destination (target.getFullPathName() + "/" + entry.file.getFileName());
 
-    for (std::filesystem::directory_iterator it (source.getFullPathName().toStdString(), error), end;
-         !error && it != end; it.increment (error))
-    {
-        const juce::File child (juce::String (it->path().string()));
-        const auto destination = target.getChildFile (child.getFileName());
+            if (entry.isDirectory)
+                complete = copyMissingFilesBelow (entry.file, destination, depth + 1) && complete;
+            // A pipe there would block the copy.
+            else if (!nameIsTaken (destination) && isRegularFile (entry.file))
+                complete = copyFileWithoutReplacing (entry.file, destination) && complete;
 
-        if (child.isDirectory())
-            complete = copyMissingFilesBelow (child, destination, depth + 1) && complete;
-        else if (!destination.exists() && isRegularFile (child)) // a pipe there would block the copy
-            complete = child.copyFileTo (destination) && complete;
-    }
+            return true;
+        });
 
-    return complete && !error;
+    return listed && complete;
 }
 } // namespace
 
@@ -244,7 +265,15 @@ std::unique_ptr<juce::XmlElement> readXmlFile (const juce::File& file)
 }
 
 //==============================================================================
-bool readSettingsValues (const juce::File& file, EditorSettingsValues& values)
+namespace
+{
+juce::File settingsBackup (const juce::File& file)
+{
+    return juce::File (file.getFullPathName() + settingsBackupSuffix);
+}
+
+// True when the file was read; `values` changes only then.
+bool readSettingsInto (const juce::File& file, EditorSettingsValues& values)
 {
     const auto xml = readXmlFile (file);
 
@@ -264,10 +293,56 @@ bool readSettingsValues (const juce::File& file, EditorSettingsValues& values)
     return true;
 }
 
+bool writeSettings (const juce::File& file, const EditorSettingsValues& values)
+{
+    juce::XmlElement root (settingsRootTag);
+
+    auto* plugin = root.createNewChildElement (pluginPropertiesTag);
+    plugin->setAttribute ("defaultWidth", values.defaultWidth);
+    plugin->setAttribute ("defaultHeight", values.defaultHeight);
+
+    auto* presets = root.createNewChildElement (presetPropertiesTag);
+    presets->setAttribute ("v100Copied", values.defaultsCopied ? "true" : "false");
+
+    if (!file.getParentDirectory().createDirectory().wasOk() || writeXmlChecked (file, root).failed())
+        return false;
+
+    // Without it the settings are still written: a later write makes it again.
+    writeXmlChecked (settingsBackup (file), root);
+    return true;
+}
+} // namespace
+
+SettingsFileState readSettingsFile (const juce::File& file, EditorSettingsValues& values)
+{
+    if (!nameIsTaken (file))
+        return SettingsFileState::missing;
+
+    if (readSettingsInto (file, values))
+        return SettingsFileState::read;
+
+    return readSettingsInto (settingsBackup (file), values) ? SettingsFileState::readFromBackup
+                                                            : SettingsFileState::refused;
+}
+
+bool readSettingsValues (const juce::File& file, EditorSettingsValues& values)
+{
+    const auto state = readSettingsFile (file, values);
+    return state == SettingsFileState::read || state == SettingsFileState::readFromBackup;
+}
+
 bool updateSettingsFile (const juce::File& file, const EditorSettingsValues& values, int fields)
 {
     EditorSettingsValues merged;
-    readSettingsValues (file, merged);
+
+    if (nameIsTaken (file) && !readSettingsInto (file, merged))
+    {
+        // Refused: set aside whole, never written over.
+        if (moveFileAside (file, settingsUnreadableSuffix).failed())
+            return false;
+
+        fields = allSettingsFields;
+    }
 
     if ((fields & defaultSizeField) != 0)
     {
@@ -278,16 +353,7 @@ bool updateSettingsFile (const juce::File& file, const EditorSettingsValues& val
     if ((fields & defaultsCopiedField) != 0)
         merged.defaultsCopied = values.defaultsCopied;
 
-    juce::XmlElement root (settingsRootTag);
-
-    auto* plugin = root.createNewChildElement (pluginPropertiesTag);
-    plugin->setAttribute ("defaultWidth", merged.defaultWidth);
-    plugin->setAttribute ("defaultHeight", merged.defaultHeight);
-
-    auto* presets = root.createNewChildElement (presetPropertiesTag);
-    presets->setAttribute ("v100Copied", merged.defaultsCopied ? "true" : "false");
-
-    return file.getParentDirectory().createDirectory().wasOk() && root.writeTo (file);
+    return writeSettings (file, merged);
 }
 
 //==============================================================================
@@ -359,5 +425,5 @@ void writeAppSettingsIfMissing (const juce::ValueTree& tree, juce::File& file)
     file.getParentDirectory().createDirectory();
 
     if (const auto xml = tree.createXml())
-        xml->writeTo (file);
+        Varnek::writeXmlChecked (file, *xml, {}, Varnek::ExistingFile::keep);
 }

@@ -42,8 +42,9 @@ extern const char* const factoryVersionFolder;
 extern const char* const factoryFallbackFolder;
 
 // Copies every file of `source` that `target` lacks, sub-folders included,
-// creating `target` as needed. A file already in `target` is never replaced:
-// it may be a preset the user changed. True when nothing is missing any more.
+// creating `target` as needed. A name already in `target` is never replaced,
+// whatever it is (a preset the user changed, a link to a drive that is not
+// mounted). True when nothing is missing any more.
 bool copyMissingFiles (const juce::File& source, const juce::File& target);
 
 // The rule for filling the user preset folder from the factory folders; gives
@@ -122,12 +123,35 @@ enum SettingsField : int
     allSettingsFields = defaultSizeField | defaultsCopiedField
 };
 
+// The settings file is written twice, the second time as its backup (its
+// name followed by settingsBackupSuffix), which takes its place when the file
+// is refused (damaged by hand, cut short by an older version's writer on a
+// full disk); a refused file is never written over, but renamed with
+// settingsUnreadableSuffix when the settings are next written.
+constexpr const char* settingsBackupSuffix = ".backup";
+constexpr const char* settingsUnreadableSuffix = ".unreadable";
+
+enum class SettingsFileState
+{
+    missing,
+    read,
+    // Refused: the backup's settings were read instead.
+    readFromBackup,
+    // Refused, with no readable backup: nothing was read.
+    refused
+};
+
 // Reads what the file holds into `values`; settings the file lacks keep their
-// value. False when there is no readable settings file.
+// value.
+SettingsFileState readSettingsFile (const juce::File& file, EditorSettingsValues& values);
+
+// The same; false when no settings were read.
 bool readSettingsValues (const juce::File& file, EditorSettingsValues& values);
 
 // Writes the given fields of `values` into the settings file, keeping what
-// the file holds for the others. False when the file could not be written.
+// the file holds for the others (all fields, when it is refused: then nothing
+// else is known of them), and its backup. False when the file could not be
+// written, or a refused file could not be set aside; it is as it was then.
 bool updateSettingsFile (const juce::File& file, const EditorSettingsValues& values, int fields);
 
 //==============================================================================

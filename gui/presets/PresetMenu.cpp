@@ -1,6 +1,7 @@
 #include "gui/presets/PresetMenu.h"
 
 #include "gui/PluginEditor.h"
+#include "gui/presets/FileWriter.h"
 #include "plugin/FileNames.h"
 #include "plugin/PluginProcessor.h"
 
@@ -182,7 +183,9 @@ bool Preset<P, E>::savePresetToFile (const juce::String& path, const PresetToSav
     if (file.getParentDirectory() == getPresetFolder())
         createUserPresetFolder();
 
-    if (isDirectoryOnDisk (file) || !preset.xml.writeTo (file))
+    // Written whole or not at all: a full disk or a read-only file leaves the
+    // preset as it was, and the user is told.
+    if (isDirectoryOnDisk (file) || Varnek::writeXmlChecked (file, preset.xml).failed())
     {
         showPresetNotSaved (fileNameForDisplay (file.getFullPathName()), editor_);
         return false;

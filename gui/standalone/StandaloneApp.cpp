@@ -81,6 +81,7 @@ private:
 class KlavorStandaloneApp : public juce::JUCEApplication
 {
 public:
+    // Where JUCE's PropertiesFile kept them: ~/.config/Klavor Drovia.settings.
     KlavorStandaloneApp()
     {
         juce::PropertiesFile::Options options;
@@ -88,7 +89,7 @@ public:
         options.filenameSuffix = ".settings";
         options.osxLibrarySubFolder = "Application Support";
         options.folderName = "~/.config";
-        settingsOptions_ = options;
+        settingsFile_ = options.getDefaultFile();
     }
 
     const juce::String getApplicationName() override { return juce::CharPointer_UTF8 (JucePlugin_Name); }
@@ -98,7 +99,7 @@ public:
 
     void initialise (const juce::String&) override
     {
-        settings_ = openStandaloneSettings (settingsOptions_);
+        settings_ = openStandaloneSettings (settingsFile_);
         juce::Array<juce::StandalonePluginHolder::PluginInOuts> channels;
 #ifdef JucePlugin_PreferredChannelConfigurations
         const juce::StandalonePluginHolder::PluginInOuts preferred[] = { JucePlugin_PreferredChannelConfigurations };
@@ -141,8 +142,8 @@ public:
     }
 
 private:
-    juce::PropertiesFile::Options settingsOptions_;
-    std::unique_ptr<juce::PropertiesFile> settings_;
+    juce::File settingsFile_;
+    std::unique_ptr<StandaloneSettingsFile> settings_;
     std::unique_ptr<KlavorStandaloneWindow> window_;
 };
 } // namespace

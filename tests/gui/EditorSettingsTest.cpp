@@ -33,6 +33,70 @@ TEST_F (PresetEditorTest, FirstOpeningCopiesThisVersionAndRecordsItAtOnce)
     EXPECT_FALSE (presetFolder().getChildFile ("Crunch.vdrnp").exists());
 }
 
+// A settings file the reader refuses (damaged by hand, cut short by an older
+// version's writer on a full disk) keeps the record of the copy: presets the
+// user deleted stay deleted. The file is not written over; the next write of
+// the settings sets it aside.
+TEST_F (PresetEditorTest, ADamagedSettingsFileKeepsTheCopyRecorded)
+{
+    for (const char* name : { "Crunch", "Clean", "Lead" })
+        writePreset (factoryFolder ("Ver.1.0.0").getChildFile (juce::String (name) + ".vdrnp"), 0.6f);
+
+    openEditor();
+    editor_.reset();
+    presetFolder().getChildFile ("Clean.vdrnp").deleteFile();
+    presetFolder().getChildFile ("Lead.vdrnp").deleteFile();
+
+    struct Case
+    {
+        const char* name;
+        bool backup;
+        bool cut; // else an undeclared entity
+    };
+
+    const Case cases[] = { { "&nbsp;", true, false },
+                           { "cut short", true, true },
+                           { "&nbsp;, no backup", false, false } };
+
+    const auto aside = settingsFile().getSiblingFile ("KlavorDrovia.setting.unreadable");
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (Varnek::updateSettingsFile (settingsFile(), { 919, 750, true }, Varnek::allSettingsFields));
+        const auto text = settingsFile().loadFileAsString();
+        const auto damaged =
+            c.cut ? text.substring (0, text.indexOf ("<PresetProperties")) : text.replace ("750", "750&nbsp;");
+        ASSERT_TRUE (settingsFile().replaceWithText (damaged, false, false, nullptr));
+
+        if (!c.backup)
+        {
+            ASSERT_TRUE (settingsFile().getSiblingFile ("KlavorDrovia.setting.backup").deleteFile());
+        }
+
+        processor_.uiScale_ = 0.0f;
+        openEditor();
+        EXPECT_TRUE (editor_->defaultsCopied_);
+        EXPECT_EQ (editor_->defaultWidth_, c.backup ? 919 : 650);
+        EXPECT_FALSE (presetFolder().getChildFile ("Clean.vdrnp").exists());
+        EXPECT_FALSE (presetFolder().getChildFile ("Lead.vdrnp").exists());
+        EXPECT_EQ (settingsFile().loadFileAsString(), damaged);
+
+        // "Set current as default".
+        editor_->setSize (1300, 1060);
+        editor_->topPanel_->presetMenu_->menuItemChosen (8);
+        editor_.reset();
+        EXPECT_EQ (aside.loadFileAsString(), damaged);
+        EXPECT_EQ (copiedFlagIn (settingsFile()), "true");
+        ASSERT_TRUE (aside.deleteFile());
+
+        openEditor();
+        EXPECT_EQ (editor_->defaultWidth_, 1300);
+        EXPECT_FALSE (presetFolder().getChildFile ("Clean.vdrnp").exists());
+        editor_.reset();
+    }
+}
+
 TEST_F (PresetEditorTest, OnlyTheFallbackFillsAMissingFolderOnce)
 {
     writePreset (factoryFolder ("All").getChildFile ("Old.vdrnp"), 0.2f);

@@ -1,10 +1,12 @@
 #include "plugin/UntrustedXml.h"
+#include "plugin/FileNames.h"
 #include "plugin/PluginProcessor.h"
 #include "tests/support/SmallStackThread.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -50,6 +52,11 @@ juce::StringArray productTexts()
     KlavorDroviaAudioProcessor processor;
     processor.gainParam_->setValueNotifyingHost (0.3f);
     processor.programs_[2].presetPath[1] = "Sub/Lead <\"&'> \xc3\xa9\t\n.vdrnp";
+    // JUCE writes control characters and U+FFFE as references XML forbids;
+    // a name's bytes that are not UTF-8 (a Latin-1 byte, a surrogate, a code
+    // point past U+10FFFF) the product holds as private-use characters.
+    processor.programs_[5].presetPath[0] =
+        fileNameFromBytes ("Sub/a\x01b\x1f \xff\xed\xa0\x80\xf4\x90\x80\x80\xef\xbf\xbe\xee\x80\x80.vdrnp");
 
     juce::XmlElement settings ("PROPERTIES");
     auto* audioSetup = settings.createNewChildElement ("VALUE");
@@ -60,6 +67,10 @@ juce::StringArray productTexts()
     auto* filterState = settings.createNewChildElement ("VALUE");
     filterState->setAttribute ("name", "filterState");
     filterState->setAttribute ("val", "12.ABCDEFGHIJKLMNOP");
+    auto* lastFile = settings.createNewChildElement ("VALUE");
+    lastFile->setAttribute ("name", "lastStateFile");
+    lastFile->setAttribute ("val", juce::CharPointer_UTF8 ("/a <?b\x01\xc1.state"));
+    device->setAttribute ("audioOutputDeviceName", juce::CharPointer_UTF8 ("out\x02put"));
 
     return { processor.createStateXml (false).toString(), processor.createStateXml (true).toString(),
              processor.createCurrentProgramXml().toString(),
@@ -118,6 +129,84 @@ TEST (UntrustedXml, TextAndMarkupAsJuceReadsThem)
     // Parsing stops at a zero byte, as JUCE's strings do.
     const char withZero[] = "<root/>\0<garbage";
     EXPECT_NE (parseUntrustedXml (withZero, sizeof (withZero)), nullptr);
+}
+
+// JUCE's writer gives control characters, and what it decodes from bytes that
+// are not UTF-8, as references XML 1.0 forbids. They are read in text and
+// attribute values as JUCE's parser reads them; anywhere else they stay as
+// wrong as they were, and what is no reference (in comments, instructions
+// and CDATA) is not read as one.
+TEST (UntrustedXml, ReferencesXmlForbidsAsJuceReadsThem)
+{
+    const char* const read[] = {
+        "<r a=\"&#1;\">&#2;&#x1F;</r>",
+        "<r a=\"&#65534;&#xffff;\"/>",
+        // Zero adds nothing; leading zeros count as digits, up to JUCE's twelve.
+        "<r a=\"x&#0;y&#00000000001;\">&#x00000001;</r>",
+        // The private-use character that stands in for them, as itself and as a reference.
+        "<r a=\"\xee\x80\x80&#57344;&#xe000;&#1;\">\xee\x80\x80"
+        "00000001&#1;</r>",
+        "<r a=\"&#1;\"><![CDATA[&#1;\xee\x80\x80]]><?p &#1;\xee\x80\x80?><!-- &#1; \xee\x80\x80 --><b c=\"&#8;\"/></r>",
+        // Valid references beside them are read as before.
+        "<r a=\"&#1;&#233;&#x10FFFF;&amp;&lt;\">&#1;&#9;&#10;&#13;</r>",
+        // White space alone, once read, is no text.
+        "<r>&#1;<b/>\n  </r>",
+    };
+
+    for (const auto* text : read)
+    {
+        SCOPED_TRACE (text);
+        const auto expected = juce::parseXML (juce::CharPointer_UTF8 (text));
+        ASSERT_NE (expected, nullptr);
+        const auto parsed = parseUntrustedXml (text, std::strlen (text));
+        ASSERT_NE (parsed, nullptr);
+        EXPECT_TRUE (parsed->isEquivalentTo (expected.get(), false));
+        EXPECT_EQ (parsed->toString(), expected->toString());
+    }
+
+    // Surrogates, and values past U+10FFFF or past 32 bits (JUCE keeps the low
+    // ones), of which JUCE's parser makes bytes that are not UTF-8 and its
+    // string functions misread: the replacement character.
+    {
+        const char text[] = "<r a=\"&#55296;&#xDFFF;&#1114112;&#4294967295;&#999999999999;&#xFFFFFFFF;&#x10FFFF;\"/>";
+        const auto parsed = parseUntrustedXml (text, std::strlen (text));
+        ASSERT_NE (parsed, nullptr);
+        const auto value = parsed->getStringAttribute ("a");
+        EXPECT_EQ (value, juce::String::repeatedString (juce::String::charToString (0xfffd), 6)
+                              + juce::String::charToString (0x10ffff));
+        EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (value.toRawUTF8(), (int) value.getNumBytesAsUTF8()));
+    }
+
+    const char* const refused[] = {
+        "<r &#1;=\"x\"/>",
+        "<r a=&#1;/>",
+        "<r>&#1;</r>&#1;",
+        "&#1;<r/>",
+        "<r/>\xee\x80\x80",
+        "<r\xee\x80\x80 a=\"&#1;\"/>",
+        "<r>&#1</r>",
+        "<r>&#x;&#1;</r>",
+        "<r>&#X1;</r>",
+        // More digits than JUCE reads.
+        "<r>&#0000000000001;</r>",
+        "<r>&#x000000001;</r>",
+        "<!DOCTYPE r [<!ENTITY e \"&#1;\">]><r>&e;</r>",
+        "<r a=\"&#1;\">",
+        "<r><b>&#1;</r>",
+        "<r><![CDATA[&#1;</r>",
+    };
+
+    for (const auto* text : refused)
+    {
+        SCOPED_TRACE (text);
+        EXPECT_EQ (parseUntrustedXml (text, std::strlen (text)), nullptr);
+    }
+
+    // The same limits hold: nodes and text are counted as before.
+    const auto manyRuns = "<r>" + juce::String::repeatedString ("<a/>&#1;", 2048) + "</r>";
+    EXPECT_EQ (parseText (manyRuns), nullptr);
+    const auto deep = nested (33).replace ("<a>", "<a b=\"&#1;\">");
+    EXPECT_EQ (parseText (deep), nullptr);
 }
 
 // Every case is read on a thread with a small stack, as some hosts restore on:

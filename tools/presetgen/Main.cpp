@@ -1,6 +1,7 @@
 // Writes the factory presets (presets/FactoryPresets.h) into a folder, each
 // through the processor's own preset writer, so that every file carries the
 // identifier and version this build was made with.
+#include "gui/presets/FileWriter.h"
 #include "plugin/PluginProcessor.h"
 #include "presets/FactoryPresets.h"
 
@@ -25,7 +26,7 @@ bool writePreset (const FactoryPreset& preset, const juce::File& folder, const j
     *processor.oversamplingParam_ = preset.oversampling;
 
     const auto file = folder.getChildFile (juce::String (preset.name) + "." + extension);
-    return processor.createStateXml (true).writeTo (file);
+    return Varnek::writeXmlChecked (file, processor.createStateXml (true)).wasOk();
 }
 } // namespace
 

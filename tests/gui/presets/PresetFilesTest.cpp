@@ -1,7 +1,12 @@
 #include "gui/presets/PresetFiles.h"
 #include "tests/gui/PresetTestTools.h"
+#include "tests/support/ChildProcess.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
+#include <functional>
 #include <optional>
 
 namespace
@@ -194,6 +199,32 @@ TEST_F (FactoryPresetsTest, AFailedCopyIsNotRecorded)
     EXPECT_TRUE (user().existsAsFile());
 }
 
+// A link in the user's folder named like a factory preset (one that leads to
+// a drive that is not mounted, or to a file) is the user's: never deleted nor
+// replaced, and the copy counts as done.
+TEST_F (FactoryPresetsTest, ALinkOfAPresetsNameIsKept)
+{
+    writeFile (versioned().getChildFile ("Init.vdrnp"), "factory init");
+    writeFile (versioned().getChildFile ("Crunch.vdrnp"), "factory crunch");
+    writeFile (versioned().getChildFile ("Clean.vdrnp"), "factory clean");
+    const auto mine = home_.getFolder().getChildFile ("Mine.vdrnp");
+    writeFile (mine, "mine");
+    user().createDirectory();
+
+    const auto init = user().getChildFile ("Init.vdrnp");
+    const auto crunch = user().getChildFile ("Crunch.vdrnp");
+    ASSERT_EQ (::symlink ("/media/unmounted/Init.vdrnp", init.getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (::symlink (mine.getFullPathName().toRawUTF8(), crunch.getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (crunch.loadFileAsString(), "mine");
+
+    EXPECT_TRUE (install (false, false));
+    EXPECT_TRUE (init.isSymbolicLink());
+    EXPECT_EQ (init.getLinkedTarget().getFullPathName(), "/media/unmounted/Init.vdrnp");
+    EXPECT_TRUE (crunch.isSymbolicLink());
+    EXPECT_EQ (crunch.loadFileAsString(), "mine");
+    EXPECT_EQ (user().getChildFile ("Clean.vdrnp").loadFileAsString(), "factory clean");
+}
+
 //==============================================================================
 TEST_F (GuiTest, SettingsFileVariants)
 {
@@ -324,6 +355,96 @@ TEST_F (GuiTest, SettingsUpdateKeepsTheFieldsNotGiven)
         EXPECT_EQ (values.defaultHeight, c.expected.defaultHeight);
         EXPECT_EQ (values.defaultsCopied, c.expected.defaultsCopied);
     }
+}
+
+// A settings file the reader refuses is never written over: its backup takes
+// its place, and when the settings are next written it is set aside whole.
+TEST_F (GuiTest, ARefusedSettingsFileIsSetAsideNotWrittenOver)
+{
+    const auto file = home_.getFolder().getChildFile ("Settings/KlavorDrovia.setting");
+    const auto aside = file.getSiblingFile ("KlavorDrovia.setting.unreadable");
+
+    struct Case
+    {
+        const char* name;
+        std::function<juce::String (const juce::String&)> damage;
+        bool backup;
+    };
+
+    const Case cases[] = {
+        { "an undeclared entity", [] (const juce::String& t) { return t.replace ("750", "750&nbsp;"); }, true },
+        { "cut short", [] (const juce::String& t) { return t.substring (0, t.length() / 2); }, true },
+        { "empty", [] (const juce::String&) { return juce::String(); }, true },
+        { "an undeclared entity, no backup", [] (const juce::String& t) { return t.replace ("750", "750&nbsp;"); },
+          false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (Varnek::updateSettingsFile (file, { 919, 750, true }, Varnek::allSettingsFields));
+        const auto damaged = c.damage (file.loadFileAsString());
+        ASSERT_TRUE (file.replaceWithText (damaged, false, false, nullptr));
+
+        if (!c.backup)
+        {
+            ASSERT_TRUE (file.getSiblingFile ("KlavorDrovia.setting.backup").deleteFile());
+        }
+
+        Varnek::EditorSettingsValues values{ 460, 375, false };
+        EXPECT_EQ (Varnek::readSettingsFile (file, values),
+                   c.backup ? Varnek::SettingsFileState::readFromBackup : Varnek::SettingsFileState::refused);
+        EXPECT_EQ (values.defaultWidth, c.backup ? 919 : 460);
+        EXPECT_EQ (values.defaultsCopied, c.backup);
+        EXPECT_EQ (file.loadFileAsString(), damaged);
+
+        // Only the size is written: the flag comes from what the editor read.
+        ASSERT_TRUE (
+            Varnek::updateSettingsFile (file, { 1300, 1060, values.defaultsCopied }, Varnek::defaultSizeField));
+        EXPECT_EQ (aside.loadFileAsString(), damaged);
+
+        Varnek::EditorSettingsValues written;
+        EXPECT_EQ (Varnek::readSettingsFile (file, written), Varnek::SettingsFileState::read);
+        EXPECT_EQ (written.defaultWidth, 1300);
+        EXPECT_EQ (written.defaultsCopied, c.backup);
+        ASSERT_TRUE (aside.deleteFile());
+    }
+
+    // One that cannot be set aside is not written over either.
+    const auto folder = file.getParentDirectory();
+    writeFile (file, "<damaged");
+    const int written = klavortest::runInChild (
+        { std::nullopt, home_.getFolder() },
+        [&]
+        {
+            if (::chmod (folder.getFullPathName().toRawUTF8(), 0555) != 0)
+                return 50;
+
+            return Varnek::updateSettingsFile (file, { 1300, 1060, true }, Varnek::allSettingsFields) ? 1 : 0;
+        });
+    ::chmod (folder.getFullPathName().toRawUTF8(), 0755);
+    EXPECT_EQ (written, 0);
+    EXPECT_EQ (file.loadFileAsString(), "<damaged");
+}
+
+// A settings file the user linked elsewhere, or made private, stays so.
+TEST_F (GuiTest, SettingsFileKeepsItsLinkAndPermissions)
+{
+    const auto target = home_.getFolder().getChildFile ("Synced/KlavorDrovia.setting");
+    const auto file = home_.getFolder().getChildFile ("Settings/KlavorDrovia.setting");
+    writeFile (target, "<varnekPluginProperty/>");
+    ASSERT_EQ (::chmod (target.getFullPathName().toRawUTF8(), 0600), 0);
+    file.getParentDirectory().createDirectory();
+    ASSERT_EQ (::symlink (target.getFullPathName().toRawUTF8(), file.getFullPathName().toRawUTF8()), 0);
+
+    ASSERT_TRUE (Varnek::updateSettingsFile (file, { 919, 750, true }, Varnek::allSettingsFields));
+    EXPECT_TRUE (file.isSymbolicLink());
+    struct stat info;
+    ASSERT_EQ (::stat (target.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 07777, 0600u);
+    Varnek::EditorSettingsValues values;
+    ASSERT_TRUE (Varnek::readSettingsValues (target, values));
+    EXPECT_EQ (values.defaultWidth, 919);
 }
 
 TEST_F (GuiTest, UnwritableSettingsFileIsReported)

@@ -289,6 +289,27 @@ TEST_F (PresetMenuTest, SaveAsAddsTheExtensionAndAsksBeforeOverwriting)
     EXPECT_FALSE (presetFolder().getChildFile ("Fresh").exists());
 }
 
+// A preset the user keeps elsewhere, linked into the preset folder: replacing
+// it writes the file the link leads to, and the link stays.
+TEST_F (PresetMenuTest, ReplacingALinkedPresetWritesThroughTheLink)
+{
+    const auto kept = home_.getFolder().getChildFile ("Synced/Lead.vdrnp");
+    writeFile (kept, "my lead");
+    const auto link = presetFolder().getChildFile ("Lead.vdrnp");
+    presetFolder().createDirectory();
+    ASSERT_EQ (::symlink (kept.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+
+    dialog_.answer = presetFolder().getChildFile ("Lead");
+    choose (2);
+    ASSERT_NE (findModalAlert(), nullptr);
+    ASSERT_TRUE (answerAlert ("YES"));
+
+    EXPECT_TRUE (link.isSymbolicLink());
+    EXPECT_EQ (link.getLinkedTarget(), kept);
+    EXPECT_TRUE (kept.loadFileAsString().contains ("<varnekPatch"));
+    EXPECT_EQ (activePresetPath(), link.getFullPathName());
+}
+
 // A write that fails says so and keeps the stored path.
 TEST_F (PresetMenuTest, AFailedWriteIsReported)
 {
