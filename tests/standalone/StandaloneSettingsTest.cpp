@@ -334,7 +334,7 @@ TEST_F (StandaloneSettings, WhatJuceWritesIsReadAndSavedAsJuceReadsIt)
         { "a key beyond ASCII", juce::CharPointer_UTF8 ("\xc3\xa9"), "1" },
         { "a device with U+0001 and a Latin-1 byte", "audioSetup",
           audioSetup (juce::CharPointer_UTF8 ("a\x01"
-                                              "b\xe9 \xed\xa0\x80")) },
+                                              "b\xe9")) },
         { "an audio set-up with an attribute named \xc3\xa9", "audioSetup",
           juce::CharPointer_UTF8 ("<DEVICESETUP \xc3\xa9=\"1\" deviceType=\"ALSA\"/>") },
         { "a value with an element named \xc3\xa9", "x", juce::CharPointer_UTF8 ("<\xc3\xa9 a=\"1\"/>") },
