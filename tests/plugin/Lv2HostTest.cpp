@@ -1,5 +1,7 @@
 #include "tests/support/Lv2Host.h"
+#include "plugin/FileNames.h"
 #include "tests/support/CraftedStates.h"
+#include "tests/support/FileNameCases.h"
 #include "tests/support/SmallStackThread.h"
 
 #include <juce_core/juce_core.h>
@@ -476,6 +478,7 @@ TEST_F (Lv2Host, DamagedStateStringsAreRefusedAndTheStateKept)
         { "length -1", withLength ("-1"), false },
         { "length 3,000,000,000", withLength ("3000000000"), false },
         { "length one past what the text holds", withLength (juce::String (length.getIntValue() + 1)), false },
+        { "characters past what the length needs", withLength (juce::String (length.getIntValue() - 1)), false },
         { "a character outside JUCE's alphabet", length + ".=" + encoded.substring (1), false },
         { "no length", "." + encoded, false },
         { "at the cap (8,388,608 bytes)", padded (8'388'608), true },
@@ -509,10 +512,96 @@ TEST_F (Lv2Host, DamagedStateStringsAreRefusedAndTheStateKept)
         auto crafted = distinct;
         crafted[key].first = juce::MemoryBlock (chunk.data(), chunk.size()).toBase64Encoding().toStdString() + '\0';
         SmallStackThread thread;
-        thread.run ([&] { instance.restoreState (crafted); });
+        auto status = LV2_STATE_SUCCESS;
+        thread.run ([&] { status = instance.restoreState (crafted); });
+        EXPECT_NE (status, LV2_STATE_SUCCESS);
         const auto state = decodeState (instance.saveState());
         ASSERT_NE (state, nullptr);
         EXPECT_EQ (state->toString(), decodeState (fresh)->toString());
+    }
+}
+
+// JUCE's client reports every state and program it hands on as loaded; what
+// the processor refuses is reported to the host as a failed restore, and the
+// state stays.
+TEST_F (Lv2Host, RefusedStatesAndProgramsAreReported)
+{
+    const auto stateKey = std::string (KLAVOR_LV2_URI) + ":StateString";
+    const auto programKey = std::string (KLAVOR_LV2_URI) + ":Program";
+    ::Lv2Host::Instance instance (world_, sampleRate, blockSize);
+    const auto fresh = instance.saveState();
+
+    const auto withText = [&] (const std::string& xml)
+    {
+        const auto chunk = klavortest::binaryXml (xml);
+        auto saved = fresh;
+        saved[stateKey].first = juce::MemoryBlock (chunk.data(), chunk.size()).toBase64Encoding().toStdString() + '\0';
+        return saved;
+    };
+    const auto program = [&] (std::int32_t number)
+    {
+        std::map<std::string, std::pair<std::string, std::string>> saved;
+        saved[programKey] = { std::string (reinterpret_cast<const char*> (&number), sizeof (number)), LV2_ATOM__Int };
+        return saved;
+    };
+
+    struct Case
+    {
+        const char* name;
+        std::map<std::string, std::pair<std::string, std::string>> saved;
+        bool loads;
+    };
+
+    const Case cases[] = {
+        { "a saved state", fresh, true },
+        { "XML cut short", withText ("<varnekPatch version=\"1.0\"><Properties>"), false },
+        { "another document", withText ("<otherPatch version=\"1.0\"/>"), false },
+        { "program 3", program (2), true },
+        { "program -1", program (-1), false },
+        { "program 13 of 12", program (12), false },
+        { "program 2^31 - 1", program (std::numeric_limits<std::int32_t>::max()), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_EQ (instance.restoreState (fresh), LV2_STATE_SUCCESS);
+        EXPECT_EQ (instance.restoreState (c.saved) == LV2_STATE_SUCCESS, c.loads);
+
+        if (!c.loads)
+        {
+            EXPECT_EQ (decodeState (instance.saveState())->toString(), decodeState (fresh)->toString());
+        }
+    }
+}
+
+// A preset path of any name a folder can hold is saved in a state that a
+// host restores whole, the path kept to the byte.
+TEST_F (Lv2Host, StatesWithPathsOfAnyNameReloadWhole)
+{
+    const auto key = std::string (KLAVOR_LV2_URI) + ":StateString";
+    ::Lv2Host::Instance instance (world_, sampleRate, blockSize);
+    auto saved = instance.saveState();
+    const auto written = decodeState (saved);
+    ASSERT_NE (written, nullptr);
+    auto* channel = written->getChildByName ("Properties")->getFirstChildElement()->getChildElement (1);
+    ASSERT_NE (channel, nullptr);
+
+    for (const auto& c : klavortest::fileNameCases())
+    {
+        SCOPED_TRACE (c.description);
+        // The state as the product writes it with the path the browser stores.
+        channel->setAttribute ("presetPath", "/presets/" + fileNameFromBytes (c.bytes) + ".vdrnp");
+        const auto chunk = klavortest::binaryXml (written->toString().toStdString());
+        saved[key].first = juce::MemoryBlock (chunk.data(), chunk.size()).toBase64Encoding().toStdString() + '\0';
+
+        ASSERT_EQ (instance.restoreState (saved), LV2_STATE_SUCCESS);
+        const auto state = decodeState (instance.saveState());
+        ASSERT_NE (state, nullptr);
+        EXPECT_EQ (state->toString(), written->toString());
+        const auto* read = state->getChildByName ("Properties")->getFirstChildElement()->getChildElement (1);
+        ASSERT_NE (read, nullptr);
+        EXPECT_EQ (bytesOfFileName (read->getStringAttribute ("presetPath")), "/presets/" + c.bytes + ".vdrnp");
     }
 }
 

@@ -1,7 +1,11 @@
+#include "plugin/FileNames.h"
 #include "plugin/PluginProcessor.h"
 #include "resources/BuildSettings.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 namespace
 {
@@ -137,6 +141,62 @@ TEST_F (StateXml, BinaryChunkRoundTrip)
 
     for (int i = 0; i < numParameters; ++i)
         EXPECT_EQ (processor_.getParameters()[i]->getValue(), source.getParameters()[i]->getValue()) << i;
+}
+
+// A host may save its project on a thread of its own while another thread
+// restores a state: each save holds whole paths, one state's or the other's,
+// and the program names a host asks for meanwhile are whole too (the TSan
+// stage checks that nothing is shared unguarded).
+TEST_F (StateXml, SavedAndRestoredFromTwoThreadsAtOnce)
+{
+    juce::MemoryBlock chunks[2];
+    juce::String paths[2];
+
+    for (int i = 0; i < 2; ++i)
+    {
+        KlavorDroviaAudioProcessor source;
+        paths[i] = "/presets/" + juce::String::repeatedString (i == 0 ? "first " : "second ", 40) + ".vdrnp";
+        for (auto& slot : source.programs_)
+            for (auto& path : slot.presetPath)
+                path = paths[i];
+        source.getStateInformation (chunks[i]);
+    }
+
+    std::atomic<bool> done{ false };
+    std::thread restorer (
+        [&]
+        {
+            for (int round = 0; round < 200; ++round)
+                processor_.setStateInformation (chunks[round % 2].getData(), (int) chunks[round % 2].getSize());
+            done = true;
+        });
+
+    int saves = 0, torn = 0;
+    const juce::StringArray names{
+        "01: " + paths[0].fromLastOccurrenceOf ("/", false, false).upToLastOccurrenceOf (".", false, false),
+        "01: " + paths[1].fromLastOccurrenceOf ("/", false, false).upToLastOccurrenceOf (".", false, false),
+        "01: Distortion"
+    };
+    while (!done || saves == 0)
+    {
+        juce::MemoryBlock chunk;
+        processor_.getStateInformation (chunk);
+        ++saves;
+        const auto xml = juce::parseXML (
+            juce::String::fromUTF8 (static_cast<const char*> (chunk.getData()) + 8, (int) chunk.getSize() - 8));
+        ASSERT_NE (xml, nullptr);
+        for (const auto* program : xml->getChildByName ("Properties")->getChildIterator())
+            for (const auto* channel : program->getChildIterator())
+                if (const auto path = channel->getStringAttribute ("presetPath");
+                    path != paths[0] && path != paths[1] && path != "Distortion.vdrnp")
+                    ++torn;
+        if (!names.contains (processor_.getProgramName (0)))
+            ++torn;
+    }
+
+    restorer.join();
+    EXPECT_EQ (torn, 0);
+    EXPECT_GT (saves, 0);
 }
 
 TEST_F (StateXml, FormsAndTheirOrder)
@@ -596,6 +656,13 @@ TEST_F (StateXml, PathsTooLongOrCostlyToCleanUpReadAsNoPath)
           true },
         { "Sub/" + juce::String::repeatedString ("./", 9) + "Lead.vdrnp", false },
         { "Sub/Lead.vdrnp/..", true },
+        // An absolute path has no leading dot segments JUCE steps over at once.
+        { "/" + juce::String::repeatedString ("./", 2040) + "x.vdrnp", false },
+        { "/" + juce::String::repeatedString ("./", 8) + "x.vdrnp", true },
+        // Bytes that are not UTF-8 count once each, as the disk holds them,
+        // though the path holds three for each.
+        { fileNameFromBytes (std::string ((size_t) limit, '\xe9')), true },
+        { fileNameFromBytes (std::string ((size_t) limit + 1, '\xe9')), false },
     };
 
     for (const auto& c : cases)

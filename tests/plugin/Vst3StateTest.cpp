@@ -1,6 +1,8 @@
+#include "plugin/FileNames.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/UntrustedXml.h"
 #include "tests/support/CraftedStates.h"
+#include "tests/support/FileNameCases.h"
 #include "tests/support/SmallStackThread.h"
 #include "tests/support/Vst3Component.h"
 
@@ -177,4 +179,92 @@ TEST_F (Vst3State, StreamsReadingAByteAtATimeGiveTheWholeState)
         ASSERT_EQ (component_.setStateTrickled (whole.data(), whole.size()), Steinberg::kResultOk);
         EXPECT_EQ (stateText (component_.getState()), stateText (state));
     }
+}
+
+// A preset path of any name a folder can hold (stored as the browser stores
+// what it listed) is saved in a state that reloads whole through the built
+// VST3, with the path kept to the byte.
+TEST_F (Vst3State, StatesWithPathsOfAnyNameReloadWhole)
+{
+    for (const auto& c : fileNameCases())
+    {
+        SCOPED_TRACE (c.description);
+        const auto path =
+            "/home/user/Documents/Varnek/Presets/KlavorDrovia/Sub/" + fileNameFromBytes (c.bytes) + ".vdrnp";
+        const auto state = bytesOf (distinctChunk (path));
+        ASSERT_EQ (component_.setState (state.data(), state.size()), Steinberg::kResultOk);
+
+        const auto saved = component_.getState();
+        EXPECT_EQ (stateText (saved), stateText (state));
+        const auto xml = parseUntrustedXmlFromBinary (saved.data(), (int) saved.size());
+        ASSERT_NE (xml, nullptr);
+        const auto* channel = xml->getChildByName ("Properties")->getFirstChildElement()->getFirstChildElement();
+        ASSERT_NE (channel, nullptr);
+        EXPECT_EQ (bytesOfFileName (channel->getStringAttribute ("presetPath")),
+                   bytesOfFileName (path.upToLastOccurrenceOf ("/", true, false)) + c.bytes + ".vdrnp");
+    }
+}
+
+// What the processor refuses, and a host's stream that fails, is reported to
+// the host, and the state stays as it was; a host's stream that takes part of
+// the state makes the save fail.
+TEST_F (Vst3State, RefusalsAndFailedStreamsAreReported)
+{
+    const auto fresh = component_.getState();
+    const auto state = bytesOf (distinctChunk ("Lead.vdrnp"));
+    ASSERT_EQ (component_.setState (state.data(), state.size()), Steinberg::kResultOk);
+    const auto saved = component_.getState();
+
+    auto padded = distinctChunk ("Lead.vdrnp");
+    padded.setSize (8'388'609, true);
+
+    std::string deep;
+    for (int i = 0; i < 33; ++i)
+        deep += "<a>";
+    for (int i = 0; i < 33; ++i)
+        deep += "</a>";
+
+    std::string crowded ("<varnekPatch>");
+    for (int i = 0; i < 4096; ++i)
+        crowded += "<a/>";
+    crowded += "</varnekPatch>";
+
+    HostStream::Options whole, failing;
+    failing.failAfter = saved.size() / 2;
+
+    struct Case
+    {
+        const char* name;
+        Bytes chunk;
+        HostStream::Options stream;
+        Steinberg::tresult result;
+    };
+
+    const Case cases[] = {
+        { "the component's own state", saved, whole, Steinberg::kResultOk },
+        { "not XML", binaryXml ("<varnekPatch"), whole, Steinberg::kResultFalse },
+        { "33 levels", binaryXml (deep), whole, Steinberg::kResultFalse },
+        { "4,097 nodes", binaryXml (crowded), whole, Steinberg::kResultFalse },
+        { "another document", binaryXml ("<otherPatch version=\"1.0\"/>"), whole, Steinberg::kResultFalse },
+        { "above the cap (8,388,609 bytes)", bytesOf (padded), whole, Steinberg::kResultFalse },
+        { "a stream that fails half-way", saved, failing, Steinberg::kResultFalse },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_EQ (component_.setState (fresh.data(), fresh.size()), Steinberg::kResultOk);
+        EXPECT_EQ (component_.setState (c.chunk.data(), c.chunk.size(), c.stream), c.result);
+        EXPECT_EQ (stateText (component_.getState()), stateText (c.result == Steinberg::kResultOk ? state : fresh));
+    }
+
+    // Saving: into a stream that takes it all, and one that is full half-way.
+    std::vector<char> written;
+    EXPECT_EQ (component_.getState (whole, written), Steinberg::kResultOk);
+    EXPECT_EQ (written, component_.getState());
+
+    HostStream::Options full;
+    full.capacity = written.size() / 2;
+    EXPECT_NE (component_.getState (full, written), Steinberg::kResultOk);
+    EXPECT_EQ (written.size(), full.capacity);
 }

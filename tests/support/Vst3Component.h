@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,17 +20,26 @@
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 
-// A host's stream over bytes that hands out at most one byte a read, as a
-// slow or networked host stream may.
-class TrickleStream : public Steinberg::IBStream
+// A host's stream over bytes, as odd as hosts' streams get: it may hand out a
+// few bytes a read (a slow or networked stream), fail once some bytes were
+// read (a file on a drive that went away), and take only so many bytes
+// written (a full disk).
+class HostStream : public Steinberg::IBStream
 {
 public:
-    TrickleStream (const void* data, std::size_t size)
-        : data_ (static_cast<const char*> (data))
-        , size_ (size)
+    struct Options
+    {
+        std::size_t bytesPerRead = SIZE_MAX;
+        std::size_t failAfter = SIZE_MAX; // bytes read before every later read fails
+        std::size_t capacity = SIZE_MAX;  // bytes it takes written, in all
+    };
+
+    HostStream (const void* data, std::size_t size, Options options)
+        : data_ (static_cast<const char*> (data), static_cast<const char*> (data) + size)
+        , options_ (options)
     {
     }
-    virtual ~TrickleStream() = default;
+    virtual ~HostStream() = default;
 
     Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID id, void** obj) override
     {
@@ -60,28 +70,43 @@ public:
     Steinberg::tresult PLUGIN_API read (void* buffer, Steinberg::int32 numBytes,
                                         Steinberg::int32* numBytesRead) override
     {
-        const auto count = numBytes > 0 && position_ < size_ ? 1 : 0;
+        if (numBytesRead != nullptr)
+            *numBytesRead = 0;
 
-        if (count > 0)
-            static_cast<char*> (buffer)[0] = data_[position_++];
+        if (position_ >= options_.failAfter && position_ < data_.size())
+            return Steinberg::kInternalError;
+
+        const auto count = std::min ({ (std::size_t) std::max (numBytes, 0), options_.bytesPerRead,
+                                       data_.size() - std::min (position_, data_.size()),
+                                       options_.failAfter - std::min (position_, options_.failAfter) });
+        std::memcpy (buffer, data_.data() + position_, count);
+        position_ += count;
 
         if (numBytesRead != nullptr)
-            *numBytesRead = count;
+            *numBytesRead = (Steinberg::int32) count;
 
         return Steinberg::kResultOk;
     }
 
-    Steinberg::tresult PLUGIN_API write (void*, Steinberg::int32, Steinberg::int32*) override
+    Steinberg::tresult PLUGIN_API write (void* buffer, Steinberg::int32 numBytes,
+                                         Steinberg::int32* numBytesWritten) override
     {
-        return Steinberg::kResultFalse;
+        const auto count = std::min ((std::size_t) std::max (numBytes, 0),
+                                     options_.capacity - std::min (written_.size(), options_.capacity));
+        written_.insert (written_.end(), static_cast<const char*> (buffer), static_cast<const char*> (buffer) + count);
+
+        if (numBytesWritten != nullptr)
+            *numBytesWritten = (Steinberg::int32) count;
+
+        return Steinberg::kResultOk;
     }
 
     Steinberg::tresult PLUGIN_API seek (Steinberg::int64 pos, Steinberg::int32 mode, Steinberg::int64* result) override
     {
         const auto base = mode == kIBSeekCur   ? (Steinberg::int64) position_
-                          : mode == kIBSeekEnd ? (Steinberg::int64) size_
+                          : mode == kIBSeekEnd ? (Steinberg::int64) data_.size()
                                                : 0;
-        position_ = (std::size_t) std::clamp<Steinberg::int64> (base + pos, 0, (Steinberg::int64) size_);
+        position_ = (std::size_t) std::clamp<Steinberg::int64> (base + pos, 0, (Steinberg::int64) data_.size());
 
         if (result != nullptr)
             *result = (Steinberg::int64) position_;
@@ -97,9 +122,11 @@ public:
         return Steinberg::kResultTrue;
     }
 
+    const std::vector<char>& written() const { return written_; }
+
 private:
-    const char* data_;
-    std::size_t size_;
+    std::vector<char> data_, written_;
+    Options options_;
     std::size_t position_ = 0;
     std::atomic<Steinberg::uint32> references_{ 1 };
 };
@@ -184,11 +211,29 @@ public:
         return result;
     }
 
+    // The same through a stream of a host's own kind.
+    Steinberg::tresult setState (const void* data, std::size_t size, HostStream::Options options)
+    {
+        auto* stream = new HostStream (data, size, options);
+        const auto result = component_->setState (stream);
+        stream->release();
+        return result;
+    }
+
     // The same through a stream that hands out a byte a read.
     Steinberg::tresult setStateTrickled (const void* data, std::size_t size)
     {
-        auto* stream = new TrickleStream (data, size);
-        const auto result = component_->setState (stream);
+        HostStream::Options trickle;
+        trickle.bytesPerRead = 1;
+        return setState (data, size, trickle);
+    }
+
+    // What the component saves into a host's stream, and its answer.
+    Steinberg::tresult getState (HostStream::Options options, std::vector<char>& bytes)
+    {
+        auto* stream = new HostStream (nullptr, 0, options);
+        const auto result = component_->getState (stream);
+        bytes = stream->written();
         stream->release();
         return result;
     }

@@ -1,11 +1,14 @@
+#include "plugin/FileNames.h"
 #include "tests/gui/Driving.h"
 #include "tests/gui/presets/PresetEditorFixture.h"
+#include "tests/support/FileNameCases.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 namespace
@@ -503,3 +506,50 @@ TEST_F (PresetBrowserTest, ModifiedMarkComparesWithTheValuesInMemory)
     EXPECT_EQ (combo().getText(), "Lead");
 }
 } // namespace
+
+// Names as users' disks hold them (Latin-1 bytes unpacked from an archive made
+// on another system, one just before the extension, control characters,
+// U+FFFE, markup) are all listed, shown as the user reads them, and load; a
+// state that stores such a path reloads whole, the path kept to the byte.
+TEST_F (PresetBrowserTest, NamesOfAnyBytesAreListedLoadedAndReloaded)
+{
+    const auto cases = klavortest::fileNameCases();
+    const auto folder = nativePath (presetFolder());
+    const auto gainOf = [] (std::size_t i) { return 0.05f + 0.05f * (float) i; };
+    ASSERT_TRUE (presetFolder().createDirectory());
+
+    for (std::size_t i = 0; i < cases.size(); ++i)
+    {
+        Processor writer;
+        *writer.gainParam_ = gainOf (i);
+        const auto text = writer.createStateXml (true).toString().toStdString();
+        auto* file = std::fopen ((folder + "/" + cases[i].bytes + ".vdrnp").c_str(), "wb");
+        ASSERT_NE (file, nullptr) << cases[i].description;
+        std::fwrite (text.data(), 1, text.size(), file);
+        std::fclose (file);
+    }
+
+    openEditor();
+    ASSERT_EQ (browser().presetFiles_.size(), (int) cases.size());
+
+    for (int index = 0; index < (int) cases.size(); ++index)
+    {
+        const auto name = bytesOfFileName (browser().presetFiles_[index].getFileNameWithoutExtension());
+        const auto c = std::find_if (cases.begin(), cases.end(), [&name] (const auto& n) { return n.bytes == name; });
+        ASSERT_NE (c, cases.end()) << index;
+        SCOPED_TRACE (c->description);
+
+        // As the menu hands back the item chosen.
+        browser().presetChosen (index);
+        EXPECT_FLOAT_EQ (gain(), gainOf ((std::size_t) (c - cases.begin())));
+        EXPECT_EQ (bytesOfFileName (activePresetPath().get()), folder + "/" + c->bytes + ".vdrnp");
+        EXPECT_EQ (combo().getText(), fileNameForDisplay (fileNameFromBytes (c->bytes)));
+
+        juce::MemoryBlock chunk;
+        processor_.getStateInformation (chunk);
+        Processor reloaded;
+        ASSERT_TRUE (reloaded.readStateChunk (chunk.getData(), (int) chunk.getSize(), false));
+        EXPECT_EQ (reloaded.createStateXml (false).toString(), processor_.createStateXml (false).toString());
+        EXPECT_EQ (reloaded.getProgramName (0), processor_.getProgramName (0));
+    }
+}
