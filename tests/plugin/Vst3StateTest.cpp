@@ -230,7 +230,9 @@ TEST_F (Vst3State, RefusalsAndFailedStreamsAreReported)
     crowded += "</varnekPatch>";
 
     HostStream::Options whole, failing;
-    failing.failAfter = saved.size() / 2;
+    // It fails just after the processor's chunk, before JUCE's section: what
+    // it gave would load, but the host's stream failed.
+    failing.failAfter = state.size();
 
     struct Case
     {
@@ -247,7 +249,7 @@ TEST_F (Vst3State, RefusalsAndFailedStreamsAreReported)
         { "4,097 nodes", binaryXml (crowded), whole, Steinberg::kResultFalse },
         { "another document", binaryXml ("<otherPatch version=\"1.0\"/>"), whole, Steinberg::kResultFalse },
         { "above the cap (8,388,609 bytes)", bytesOf (padded), whole, Steinberg::kResultFalse },
-        { "a stream that fails half-way", saved, failing, Steinberg::kResultFalse },
+        { "a stream that fails part of the way", saved, failing, Steinberg::kResultFalse },
     };
 
     for (const auto& c : cases)
