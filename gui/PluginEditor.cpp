@@ -290,7 +290,7 @@ juce::Point<int> KlavorDroviaAudioProcessorEditor::initialSize() const
     auto width = (float) defaultWidth_;
     auto height = (float) defaultHeight_;
 
-    if (scale >= 0.5f && std::abs ((float) baseWidth * scale - width) >= 0.5f) // false for NaN
+    if (scale >= EditorSize::defaultSizeBelow && std::abs ((float) baseWidth * scale - width) >= 0.5f) // false for NaN
     {
         width = (float) baseWidth * scale;
         height = (float) baseHeight * scale;
@@ -317,7 +317,10 @@ void KlavorDroviaAudioProcessorEditor::resized()
         firstLayout_ = false;
     }
 
-    const float scale = (float) getWidth() / (float) baseWidth;
+    // A host may set any size, 0 x 0 included (JUCE's clients pass the host's
+    // size on unchecked): outside the limits the face is drawn, and the scale
+    // kept, at the nearest size the editor offers.
+    const float scale = getUiScale();
     processor_->uiScale_ = scale;
 
     effectContainer_->setTransform (juce::AffineTransform::scale (scale * 0.5f));
@@ -399,4 +402,9 @@ void KlavorDroviaAudioProcessorEditor::showActiveChannel()
 
 void KlavorDroviaAudioProcessorEditor::actionListenerCallback (const juce::String&) {}
 
-float KlavorDroviaAudioProcessorEditor::getUiScale() const { return processor_->uiScale_; }
+// From the width, not the processor's scale: a state restored while the editor
+// is open changes the scale the next editor opens at, not this one's.
+float KlavorDroviaAudioProcessorEditor::getUiScale() const
+{
+    return EditorSize::withinLimits ((float) getWidth() / (float) baseWidth);
+}
