@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/EditorSize.h"
 #include "plugin/PluginProcessor.h"
 
 #include <cmath>
@@ -116,7 +117,9 @@ inline void requireSaneState (KlavorDroviaAudioProcessor& processor, RoundTrip r
                 require (value >= 0.0f && value <= 1.0f, "stored value within 0 to 1");
     }
 
-    require (std::isfinite (processor.uiScale_.load()), "finite UI scale");
+    const float scale = processor.uiScale_;
+    require (scale == 0.0f || (scale >= EditorSize::minimumScale && scale <= EditorSize::maximumScale),
+             "UI scale 0 or one the editor offers");
 
     if (roundTrip == RoundTrip::none)
         return;

@@ -1,5 +1,6 @@
 #include "gui/PluginEditor.h"
 
+#include "gui/controls/ShownValue.h"
 #include "plugin/PluginProcessor.h"
 #include "resources/BinaryResources.h"
 #include "resources/ProductSettings.h"
@@ -187,7 +188,7 @@ KlavorDroviaAudioProcessorEditor::KlavorDroviaAudioProcessorEditor (KlavorDrovia
         knob = std::make_unique<VarnekKnob10> (entry.name);
         effectContainer_->addAndMakeVisible (*knob);
         knob->setImage (knobStrip, knobFrames);
-        knob->setValue (parameter->get(), juce::dontSendNotification);
+        knob->setValue (Varnek::shownValue (parameter->get()), juce::dontSendNotification);
         knob->setDoubleClickReturnValue (true, knobResetValue, juce::ModifierKeys::altModifier);
         knob->setLookAndFeel (&popupDisplayLaf_);
         knob->setPopupDisplayEnabled (true, true, effectContainer_.get(), bubbleHoverTimeoutMs);
@@ -265,11 +266,11 @@ void KlavorDroviaAudioProcessorEditor::bindSettingsPanel()
     for (auto* knob : { strip.inputKnob_.get(), strip.dryWetKnob_.get() })
         knob->setPopupDisplayEnabled (true, true, bubbleLayer_.get(), bubbleHoverTimeoutMs);
 
-    strip.inputKnob_->setValue (p.inputVolParam_->get(), juce::dontSendNotification);
+    strip.inputKnob_->setValue (Varnek::shownValue (p.inputVolParam_->get()), juce::dontSendNotification);
     strip.inputKnob_->onValueChange = [this]
     { *processor_->inputVolParam_ = (float) settingsPanel_->inputKnob_->getValue(); };
 
-    strip.dryWetKnob_->setValue (p.dryWetParam_->get(), juce::dontSendNotification);
+    strip.dryWetKnob_->setValue (Varnek::shownValue (p.dryWetParam_->get()), juce::dontSendNotification);
     strip.dryWetKnob_->onValueChange = [this]
     { *processor_->dryWetParam_ = (float) settingsPanel_->dryWetKnob_->getValue(); };
 
@@ -290,7 +291,7 @@ juce::Point<int> KlavorDroviaAudioProcessorEditor::initialSize() const
     auto width = (float) defaultWidth_;
     auto height = (float) defaultHeight_;
 
-    if (scale >= 0.5f && std::abs ((float) baseWidth * scale - width) >= 0.5f) // false for NaN
+    if (scale >= EditorSize::defaultSizeBelow && std::abs ((float) baseWidth * scale - width) >= 0.5f) // false for NaN
     {
         width = (float) baseWidth * scale;
         height = (float) baseHeight * scale;
@@ -317,7 +318,10 @@ void KlavorDroviaAudioProcessorEditor::resized()
         firstLayout_ = false;
     }
 
-    const float scale = (float) getWidth() / (float) baseWidth;
+    // A host may set any size, 0 x 0 included (JUCE's clients pass the host's
+    // size on unchecked): outside the limits the face is drawn, and the scale
+    // kept, at the nearest size the editor offers.
+    const float scale = getUiScale();
     processor_->uiScale_ = scale;
 
     effectContainer_->setTransform (juce::AffineTransform::scale (scale * 0.5f));
@@ -360,12 +364,15 @@ void KlavorDroviaAudioProcessorEditor::timerCallback()
         for (auto* knob : { strip.inputKnob_.get(), strip.dryWetKnob_.get() })
             knob->setPopupDisplayEnabled (true, true, bubbleLayer_.get(), bubbleHoverTimeoutMs);
 
-        strip.inputKnob_->setValue (p.inputVolParam_->get(), juce::dontSendNotification);
-        strip.dryWetKnob_->setValue (p.dryWetParam_->get(), juce::dontSendNotification);
+        strip.inputKnob_->setValue (Varnek::shownValue (p.inputVolParam_->get()), juce::dontSendNotification);
+        strip.dryWetKnob_->setValue (Varnek::shownValue (p.dryWetParam_->get()), juce::dontSendNotification);
         boostSwitch_->setToggleState (p.boostOffOnParam_->getIndex() != 0, juce::dontSendNotification);
 
         for (const auto& entry : mainKnobs)
-            (this->*entry.knob)->setValue ((p.*entry.parameter)->get(), juce::dontSendNotification);
+        {
+            const auto value = Varnek::shownValue ((p.*entry.parameter)->get());
+            (this->*entry.knob)->setValue (value, juce::dontSendNotification);
+        }
 
         const int oversampling = p.oversamplingParam_->getIndex();
 
@@ -399,4 +406,9 @@ void KlavorDroviaAudioProcessorEditor::showActiveChannel()
 
 void KlavorDroviaAudioProcessorEditor::actionListenerCallback (const juce::String&) {}
 
-float KlavorDroviaAudioProcessorEditor::getUiScale() const { return processor_->uiScale_; }
+// From the width, not the processor's scale: a state restored while the editor
+// is open changes the scale the next editor opens at, not this one's.
+float KlavorDroviaAudioProcessorEditor::getUiScale() const
+{
+    return EditorSize::withinLimits ((float) getWidth() / (float) baseWidth);
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/EditorSize.h"
 #include "gui/SettingsPanel.h"
 #include "gui/TopPanel.h"
 #include "gui/controls/FilmStripKnob.h"
@@ -76,12 +77,12 @@ public:
     using SettingsPanel =
         Varnek::Klavor::Panel::Settings::Distortion<KlavorDroviaAudioProcessor, KlavorDroviaAudioProcessorEditor>;
 
-    static constexpr int baseWidth = 650;
-    static constexpr int baseHeight = 530;
-    static constexpr int minimumWidth = 460;
-    static constexpr int minimumHeight = 375;
-    static constexpr int maximumWidth = 1300;
-    static constexpr int maximumHeight = 1060;
+    static constexpr int baseWidth = EditorSize::baseWidth;
+    static constexpr int baseHeight = EditorSize::baseHeight;
+    static constexpr int minimumWidth = EditorSize::minimumWidth;
+    static constexpr int minimumHeight = EditorSize::minimumHeight;
+    static constexpr int maximumWidth = EditorSize::maximumWidth;
+    static constexpr int maximumHeight = EditorSize::maximumHeight;
     static constexpr int timerHz = 24;
 
     explicit KlavorDroviaAudioProcessorEditor (KlavorDroviaAudioProcessor& owner);
@@ -92,6 +93,9 @@ public:
     void timerCallback() override;
     void actionListenerCallback (const juce::String& message) override;
 
+    // The scale the editor is drawn at: its width over the base width, or
+    // the nearest scale it offers when a host gives it a size outside its
+    // limits. Read by the About page.
     float getUiScale() const;
 
     // Settings file and factory presets (EditorSettings.cpp).

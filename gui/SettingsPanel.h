@@ -2,6 +2,7 @@
 
 #include "gui/controls/LookAndFeel.h"
 #include "gui/controls/Meter.h"
+#include "gui/controls/ShownValue.h"
 #include "gui/controls/VectorKnob.h"
 #include "resources/SharedResources.h"
 
@@ -122,8 +123,8 @@ public:
     {
         setComponentID ("FXSETTINGS");
 
-        inputKnob_ = makeKnob (0.5, processor_->inputVolParam_->get(), &inputGainToText);
-        dryWetKnob_ = makeKnob (1.0, processor_->dryWetParam_->get(), &dryWetToText);
+        inputKnob_ = makeKnob (0.5, Varnek::shownValue (processor_->inputVolParam_->get()), &inputGainToText);
+        dryWetKnob_ = makeKnob (1.0, Varnek::shownValue (processor_->dryWetParam_->get()), &dryWetToText);
 
         const char* const toggleTexts[] = { "OFF", "2x", "4x", "8x" };
         for (size_t i = 0; i < oversamplingToggles_.size(); ++i)
@@ -240,7 +241,7 @@ public:
     std::unique_ptr<juce::Label> wetLabel_;
 
 private:
-    std::unique_ptr<Varnek::Knob> makeKnob (double doubleClickValue, float value, juce::String (*toText) (float))
+    std::unique_ptr<Varnek::Knob> makeKnob (double doubleClickValue, double value, juce::String (*toText) (float))
     {
         auto knob = std::make_unique<Varnek::Knob>();
         knob->setDoubleClickReturnValue (true, doubleClickValue, juce::ModifierKeys::altModifier);

@@ -1,5 +1,6 @@
 #include "plugin/PluginProcessor.h"
 
+#include "gui/EditorSize.h"
 #include "plugin/FileNames.h"
 #include "plugin/UntrustedXml.h"
 #include "resources/About.h"
@@ -256,12 +257,10 @@ int KlavorDroviaAudioProcessor::loadStateXml (const juce::XmlElement* xml, bool 
     if (const auto* view = xml->getChildByAttribute (idKey, viewKey))
         settingsVisible_ = view->getBoolAttribute (valueKey, false);
 
+    // Kept as 0 (the default size) or as a scale the editor offers: an open
+    // editor's About page and the next editor read it.
     if (const auto* scale = xml->getChildByAttribute (idKey, scaleKey))
-    {
-        // Anything but a finite number reads as 0, like text that is no number.
-        const auto value = (float) readDoubleSaturated (scale->getStringAttribute (valueKey));
-        uiScale_ = std::isfinite (value) ? value : 0.0f;
-    }
+        uiScale_ = EditorSize::storedScale (readDoubleSaturated (scale->getStringAttribute (valueKey)));
 
     currentProgram_ = foundProgram;
     programs_[foundProgram].activeChannel = foundChannel;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/EditorSize.h"
 #include "gui/about/Animations.h"
 
 #include <type_traits>
@@ -72,11 +73,14 @@ void layOutPage (juce::Rectangle<int> localBounds, float uiScale, const juce::Ar
 
 juce::Array<float> baseMetrics();
 
-// The page's size at a UI scale: the unscaled box times the scale, truncated.
+// The page's size at a UI scale (one the editor offers, uiScaleOf): the
+// unscaled box times the scale, truncated.
 juce::Rectangle<int> pageBounds (float uiScale);
 
-// The editor's UI scale: its getUiScale where it has one, else its width
-// over the base width of 650.
+// The editor's UI scale: its getUiScale where it has one, else its width over
+// the base width; whatever the editor gives, the nearest scale the editor
+// offers (the base scale for NaN), so every length of the page stays a few
+// hundred pixels.
 template <typename E, typename = void>
 struct HasUiScale : std::false_type
 {
@@ -91,9 +95,10 @@ template <typename E>
 float uiScaleOf (const E& editor)
 {
     if constexpr (HasUiScale<E>::value)
-        return editor.getUiScale();
+        return EditorSize::withinLimits (editor.getUiScale());
     else
-        return static_cast<float> (editor.getWidth()) / 650.0f;
+        return EditorSize::withinLimits (static_cast<float> (editor.getWidth())
+                                         / static_cast<float> (EditorSize::baseWidth));
 }
 
 //==============================================================================

@@ -183,9 +183,12 @@ double VarnekTrebleBoosterFreqKnob::getValueFromText (const juce::String& text)
     return (parseNumber (text) - 200.0) / 600.0;
 }
 
+// Within the knob's range before the conversion; a NaN shows the start, as the
+// knob's frame does.
 juce::String VarnekTrebleBoosterFreqKnob::getTextFromValue (double value)
 {
-    return juce::String ((int) (600.0 * value + 200.0)) + " hz";
+    const auto v = std::isnan (value) ? 0.0 : juce::jlimit (0.0, 1.0, value);
+    return juce::String ((int) (600.0 * v + 200.0)) + " hz";
 }
 
 //==============================================================================
@@ -221,13 +224,17 @@ double VarnekPitchSemiToneKnob::getValueFromText (const juce::String& text)
 {
     // The nearest step: below -30 is nearer the octave step than -24.
     const auto semitones = parseNumber (text);
-    const int index = semitones < -30.0 ? 0 : juce::jlimit (-24, 24, juce::roundToInt (semitones)) + zeroSemitoneIndex;
+    const int index =
+        semitones < -30.0 ? 0 : juce::roundToInt (juce::jlimit (-24.0, 24.0, semitones)) + zeroSemitoneIndex;
     return (double) index / (double) semitoneSteps;
 }
 
+// Values past the steps have no label: they are brought just past them before
+// the rounding. A NaN shows the start, as the knob's frame does.
 juce::String VarnekPitchSemiToneKnob::getTextFromValue (double value)
 {
-    return semitoneLabel (juce::roundToInt ((double) semitoneSteps * value));
+    const auto steps = std::isnan (value) ? 0.0 : (double) semitoneSteps * value;
+    return semitoneLabel (juce::roundToInt (juce::jlimit (-1.0, (double) semitoneSteps + 1.0, steps)));
 }
 
 //==============================================================================

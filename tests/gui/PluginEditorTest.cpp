@@ -301,6 +301,42 @@ TEST_F (EditorTest, MovingAKnobWritesItsParameterOnce)
     }
 }
 
+// A host may set a parameter to NaN: JUCE's clients pass its number on and
+// the parameter keeps it. Every knob shows it as 0 and is drawn from that,
+// its value bubble too, and a drag writes numbers again.
+TEST_F (EditorTest, ParameterSetToNanShowsAsZero)
+{
+    auto editor = open();
+    editor->settingsPanel_->setVisible (true);
+
+    for (auto* p : processor_.getParameters())
+        p->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+
+    editor->timerCallback();
+
+    std::vector<std::pair<juce::Slider*, int>> knobs = { { editor->settingsPanel_->inputKnob_.get(), inputVolIndex },
+                                                         { editor->settingsPanel_->dryWetKnob_.get(), dryWetIndex } };
+    for (const auto& k : mainKnobs)
+        knobs.push_back ({ (editor.get()->*k.knob).get(), k.index });
+
+    for (const auto& [knob, index] : knobs)
+    {
+        SCOPED_TRACE (parameter (index).getName (30));
+        EXPECT_EQ (knob->getValue(), 0.0);
+
+        // Held down, with its bubble shown, then dragged up and let go.
+        const auto from = klavortest::mouse::centreOf (*knob);
+        const auto to = from.translated (0.0f, -50.0f);
+        const juce::ModifierKeys left (juce::ModifierKeys::leftButtonModifier);
+        knob->mouseDown (klavortest::mouse::event (*knob, from, left, from));
+        editor->createComponentSnapshot (editor->getLocalBounds());
+        knob->mouseDrag (klavortest::mouse::event (*knob, to, left, from));
+        knob->mouseUp (klavortest::mouse::event (*knob, to, left, from));
+
+        EXPECT_GT (parameter (index).getValue(), 0.0f) << "a number, moved up from 0";
+    }
+}
+
 TEST_F (EditorTest, ClickingASwitchOrToggleWritesItsParameterOnce)
 {
     struct Case

@@ -9,7 +9,10 @@
 #include "tests/gui/PresetTestTools.h"
 #include "tests/support/GuiTestEnvironment.h"
 
+#include <cmath>
+#include <limits>
 #include <set>
+#include <utility>
 
 namespace
 {
@@ -27,7 +30,9 @@ public:
         : scale_ (scale)
     {
         alive().insert (this);
-        setSize (static_cast<int> (650.0f * scale), static_cast<int> (530.0f * scale));
+        // At the size of the nearest scale it could be shown at.
+        const auto shown = std::isnan (scale) ? 1.0f : juce::jlimit (460.0f / 650.0f, 2.0f, scale);
+        setSize (static_cast<int> (650.0f * shown), static_cast<int> (530.0f * shown));
         addToDesktop (0);
         setVisible (true);
     }
@@ -85,11 +90,16 @@ TEST_F (GuiTest, AboutPageSizeFollowsTheEditorScale)
         int height;
     };
 
+    // Whatever scale an editor gives, the page has the size of the nearest
+    // scale the editor offers, the base size for NaN.
+    const float infinity = std::numeric_limits<float>::infinity();
     const Case cases[] = {
-        { 1.0f, 460, 350 },
-        { 460.0f / 650.0f, 325, 247 },
-        { 2.0f, 920, 700 },
-        { 919.0f / 650.0f, 650, 494 },
+        { 1.0f, 460, 350 },     { 460.0f / 650.0f, 325, 247 },
+        { 2.0f, 920, 700 },     { 919.0f / 650.0f, 650, 494 },
+        { 0.01f, 325, 247 },    { 0.0f, 325, 247 },
+        { -1.0f, 325, 247 },    { -infinity, 325, 247 },
+        { 40.0f, 920, 700 },    { 1.0e30f, 920, 700 },
+        { infinity, 920, 700 }, { std::numeric_limits<float>::quiet_NaN(), 460, 350 },
     };
 
     for (const auto& c : cases)
@@ -326,6 +336,10 @@ TEST_F (GuiTest, AboutPageUsesTheEditorWidthWithoutAScale)
 class AboutOverEditorTest : public GuiTest
 {
 protected:
+    using Size = std::pair<int, int>; // width, height
+
+    static Size sizeOf (const juce::Component& c) { return { c.getWidth(), c.getHeight() }; }
+
     using Editor = KlavorDroviaAudioProcessorEditor;
     using EditorContent = Varnek::Klavor::About::Content<Editor>;
 
@@ -340,6 +354,37 @@ protected:
     {
         klavortest::mouse::click (*editor.topPanel_->logoButton_);
         return openPage();
+    }
+
+    // The size of the page the logo opens, (0, 0) when none opens; the page is
+    // closed again.
+    static Size pageSizeOver (Editor& editor)
+    {
+        auto window = clickLogo (editor);
+
+        if (window == nullptr || window->getContentComponent() == nullptr)
+            return {};
+
+        const auto size = sizeOf (*window->getContentComponent());
+        window->exitModalState (0);
+        letItClose (window);
+        EXPECT_EQ (window, nullptr);
+        return size;
+    }
+
+    // The processor's own state with SCALE's value replaced by the text,
+    // given back as a host restores it.
+    void restoreScale (const char* text)
+    {
+        juce::MemoryBlock state;
+        processor_.getStateInformation (state);
+        auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+        ASSERT_NE (xml, nullptr);
+        auto* scale = xml->getChildByAttribute (idKey, scaleKey);
+        ASSERT_NE (scale, nullptr);
+        scale->setAttribute (valueKey, text);
+        juce::AudioProcessor::copyXmlToBinary (*xml, state);
+        processor_.setStateInformation (state.getData(), (int) state.getSize());
     }
 
     KlavorDroviaAudioProcessor processor_;
@@ -371,6 +416,77 @@ TEST_F (AboutOverEditorTest, LogoOpensThePageAtTheEditorScale)
         window->exitModalState (0);
         letItClose (window);
         EXPECT_EQ (window, nullptr);
+    }
+}
+
+// A state restored while the editor is open (a host's undo or preset) may hold
+// any SCALE. It is kept as 0 (the default size) or as a scale the editor
+// offers: the open editor keeps its size, the page opened over it takes that
+// size's scale, and the next editor opens at the kept scale.
+TEST_F (AboutOverEditorTest, RestoredScaleIsKeptWithinTheEditorSizes)
+{
+    struct Case
+    {
+        const char* text; // SCALE's value in the state
+        float kept;
+        Size reopened;
+        Size pageOverReopened;
+    };
+
+    const float smallest = 460.0f / 650.0f;
+    const Case cases[] = {
+        { "nan", 0.0f, { 650, 530 }, { 460, 350 } },     { "0", 0.0f, { 650, 530 }, { 460, 350 } },
+        { "0.01", 0.0f, { 650, 530 }, { 460, 350 } },    { "0.49", 0.0f, { 650, 530 }, { 460, 350 } },
+        { "0.5", smallest, { 460, 375 }, { 325, 247 } }, { "1", 1.0f, { 650, 530 }, { 460, 350 } },
+        { "2", 2.0f, { 1300, 1060 }, { 920, 700 } },     { "40", 2.0f, { 1300, 1060 }, { 920, 700 } },
+        { "1e9", 2.0f, { 1300, 1060 }, { 920, 700 } },   { "1e30", 2.0f, { 1300, 1060 }, { 920, 700 } },
+        { "-1", 0.0f, { 650, 530 }, { 460, 350 } },      { "inf", 0.0f, { 650, 530 }, { 460, 350 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        auto editor = openEditor (919, 749);
+        restoreScale (c.text);
+        EXPECT_EQ (processor_.uiScale_.load(), c.kept);
+        EXPECT_EQ (sizeOf (*editor), Size (919, 749));
+        EXPECT_EQ (pageSizeOver (*editor), Size (650, 494));
+        editor.reset();
+
+        Editor reopened (processor_);
+        EXPECT_EQ (sizeOf (reopened), c.reopened);
+        EXPECT_EQ (pageSizeOver (reopened), c.pageOverReopened);
+    }
+}
+
+// A host may give the editor any size (JUCE's VST3 client passes the host's
+// size on unchecked). Outside its limits the editor draws at the nearest scale
+// it offers and keeps that scale, and the page opened over it has that
+// scale's size: never empty, never larger than at the largest editor.
+TEST_F (AboutOverEditorTest, HostSizeOutsideTheLimits)
+{
+    struct Case
+    {
+        Size hostSize;
+        float scale;
+        Size page;
+    };
+
+    const Case cases[] = {
+        { { 0, 0 }, 460.0f / 650.0f, { 325, 247 } },
+        { { 100, 82 }, 460.0f / 650.0f, { 325, 247 } },
+        { { 5000, 4076 }, 2.0f, { 920, 700 } },
+        { { 919, 749 }, 919.0f / 650.0f, { 650, 494 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::PrintToString (c.hostSize));
+        auto editor = openEditor (650, 530);
+        editor->setSize (c.hostSize.first, c.hostSize.second);
+        EXPECT_FLOAT_EQ (processor_.uiScale_.load(), c.scale);
+        EXPECT_EQ (editor->topPanel_->getTransform(), juce::AffineTransform::scale (c.scale));
+        EXPECT_EQ (pageSizeOver (*editor), c.page);
     }
 }
 

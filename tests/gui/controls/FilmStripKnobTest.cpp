@@ -238,6 +238,9 @@ std::unique_ptr<VarnekKnob> semitones() { return std::make_unique<VarnekPitchSem
 
 TEST_F (GuiTest, KnobTextFromValue)
 {
+    // Past the ends, and NaN (which a slider keeps): no text converts a number
+    // beyond the int range.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
     const TextCase cases[] = {
         { knob10, "Knob10", 0.784, "7.84" },
         { knob10, "Knob10", 0.5, "5.00" },
@@ -258,12 +261,17 @@ TEST_F (GuiTest, KnobTextFromValue)
         { treble, "TrebleBooster", 0.0, "200 hz" },
         { treble, "TrebleBooster", 1.0, "800 hz" },
         { treble, "TrebleBooster", 0.99999, "799 hz" },
+        { treble, "TrebleBooster", nan, "200 hz" },
+        { treble, "TrebleBooster", 1.0e12, "800 hz" },
         { semitones, "PitchSemiTone", 0.0, "-36" },
         { semitones, "PitchSemiTone", 1.0 / 49.0, "-24" },
         { semitones, "PitchSemiTone", 25.0 / 49.0, "0" },
         { semitones, "PitchSemiTone", 26.0 / 49.0, "+1" },
         { semitones, "PitchSemiTone", 1.0, "+24" },
         { semitones, "PitchSemiTone", 1.5, "" },
+        { semitones, "PitchSemiTone", 1.0e12, "" },
+        { semitones, "PitchSemiTone", -1.0e12, "" },
+        { semitones, "PitchSemiTone", nan, "-36" },
     };
 
     for (const auto& c : cases)
@@ -295,6 +303,7 @@ TEST_F (GuiTest, KnobValueFromText)
         { semitones, "PitchSemiTone", 1.0 / 49.0, "-29" },
         { semitones, "PitchSemiTone", 0.0, "-36" },
         { semitones, "PitchSemiTone", 1.0, "+24" },
+        { semitones, "PitchSemiTone", 1.0, "3000000000" },
     };
 
     for (const auto& c : cases)
