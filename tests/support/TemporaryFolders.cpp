@@ -1,6 +1,7 @@
 #include "tests/support/TemporaryFolders.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 
 namespace klavortest
@@ -38,7 +39,13 @@ TemporaryFolder::TemporaryFolder (const char* prefix)
     folder_ = juce::File (pattern);
 }
 
-TemporaryFolder::~TemporaryFolder() { folder_.deleteRecursively(); }
+// Not JUCE's recursive delete: JUCE's listing misreads names that are not
+// UTF-8, which tests write on purpose.
+TemporaryFolder::~TemporaryFolder()
+{
+    std::error_code error;
+    std::filesystem::remove_all (folder_.getFullPathName().toStdString(), error);
+}
 
 TemporaryProductFolders::TemporaryProductFolders()
     : variable_ ("KLAVOR_FOLDERS", temporary_.getFolder().getFullPathName())
