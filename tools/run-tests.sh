@@ -55,10 +55,6 @@ run_release() {
     (cd "$release_dir" && ctest --output-on-failure -j "$jobs" --timeout 1200)
 }
 
-# The ASan+UBSan configuration: clang, so that the libFuzzer targets build in
-# it too (tests and fuzzers share its one JUCE build). The release build holds
-# the project's code to its warnings; clang's own warnings do not stop this one.
-# A debug build (assertions on) at -O1, as the sanitizers' authors advise.
 # The sanitizer configurations run the build-time generators of the release
 # build (they write the same files in every configuration), built there first.
 release_generators=(klavor_tubegen klavor_artwork klavor_fontgen klavor_presetgen klavor_manualgen)
@@ -68,18 +64,27 @@ build_release_generators() {
     cmake --build "$release_dir" -j "$jobs" --target "${release_generators[@]}"
 }
 
+# The ASan+UBSan configuration: clang, so that the libFuzzer targets build in
+# it too (tests and fuzzers share its one JUCE build). The release build holds
+# the project's code to its warnings; clang's own warnings do not stop this one.
+# A debug build (assertions on) at -O1, as the sanitizers' authors advise.
+# Both sanitizer configurations keep the line tables their reports need and no
+# more debug information (a quarter of the compile time), and leave out JUCE's
+# hosting of plug-ins, which none of their programs uses.
 configure_asan() {
     build_release_generators
     CC=clang CXX=clang++ cmake -S . -B build-test/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-        -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+        -DCMAKE_C_FLAGS_DEBUG="-gline-tables-only -O1" -DCMAKE_CXX_FLAGS_DEBUG="-gline-tables-only -O1" \
         -DKLAVOR_SANITIZE="address,undefined" -DKLAVOR_FUZZ=ON -DKLAVOR_BUILD_BENCHMARKS=OFF \
-        -DKLAVOR_TOOLS_DIR="$PWD/$release_dir" >/dev/null
+        -DKLAVOR_PLUGIN_HOSTING=OFF -DKLAVOR_TOOLS_DIR="$PWD/$release_dir" >/dev/null
 }
 
 configure_tsan() {
     build_release_generators
     cmake -S . -B build-test/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKLAVOR_WERROR=ON \
-        -DKLAVOR_SANITIZE=thread -DKLAVOR_BUILD_BENCHMARKS=OFF -DKLAVOR_TOOLS_DIR="$PWD/$release_dir" >/dev/null
+        -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
+        -DKLAVOR_SANITIZE=thread -DKLAVOR_BUILD_BENCHMARKS=OFF -DKLAVOR_PLUGIN_HOSTING=OFF \
+        -DKLAVOR_TOOLS_DIR="$PWD/$release_dir" >/dev/null
 }
 
 # Under a sanitizer only the unit-test programs are built and run: the plug-in
