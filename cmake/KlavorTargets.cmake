@@ -52,9 +52,10 @@ target_compile_definitions(klavor_juce_config INTERFACE
 # Every JUCE module the project uses, compiled once per configuration into one
 # static library shared by the plug-in's formats, the project's libraries, the
 # tests, the tools and the benchmarks. It can also host VST3 and LV2 plug-ins
-# (tests and a benchmark load the built binaries through it; the sanitizer
-# configurations, which run none of those, leave the hosting out) and run
-# modal loops (tests wait on the message loop). Built without the project's warning flags; it hands the
+# (tests and a benchmark load the built binaries through it; the VST3 SDK's
+# definitions come with the VST3 hosting; the sanitizer configurations, which
+# load no LV2 through it, leave that out) and run modal loops (tests wait on
+# the message loop). Built without the project's warning flags; it hands the
 # modules' include paths and definitions to its users. The plug-in's own
 # settings (JucePlugin_*) stay with the format wrappers, which need them; the
 # module code reads only the product's name.
@@ -63,8 +64,8 @@ target_link_libraries(klavor_juce
     PRIVATE juce::juce_audio_utils
     PUBLIC klavor_juce_config juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
 target_compile_definitions(klavor_juce PUBLIC
-    JUCE_PLUGINHOST_VST3=$<BOOL:${KLAVOR_PLUGIN_HOSTING}>
-    JUCE_PLUGINHOST_LV2=$<BOOL:${KLAVOR_PLUGIN_HOSTING}>
+    JUCE_PLUGINHOST_VST3=1
+    JUCE_PLUGINHOST_LV2=$<BOOL:${KLAVOR_LV2_HOSTING}>
     JUCE_MODAL_LOOPS_PERMITTED=1)
 target_include_directories(klavor_juce SYSTEM INTERFACE "${JUCE_MODULES_DIR}")
 target_compile_definitions(klavor_juce INTERFACE

@@ -70,20 +70,20 @@ build_release_generators() {
 # A debug build (assertions on) at -O1, as the sanitizers' authors advise.
 # Both sanitizer configurations keep the line tables their reports need and no
 # more debug information (a quarter of the compile time), and leave out JUCE's
-# hosting of plug-ins, which none of their programs uses.
+# hosting of LV2 plug-ins, which none of their programs uses.
 configure_asan() {
     build_release_generators
     CC=clang CXX=clang++ cmake -S . -B build-test/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug \
         -DCMAKE_C_FLAGS_DEBUG="-gline-tables-only -O1" -DCMAKE_CXX_FLAGS_DEBUG="-gline-tables-only -O1" \
         -DKLAVOR_SANITIZE="address,undefined" -DKLAVOR_FUZZ=ON -DKLAVOR_BUILD_BENCHMARKS=OFF \
-        -DKLAVOR_PLUGIN_HOSTING=OFF -DKLAVOR_TOOLS_DIR="$PWD/$release_dir" >/dev/null
+        -DKLAVOR_LV2_HOSTING=OFF -DKLAVOR_TOOLS_DIR="$PWD/$release_dir" >/dev/null
 }
 
 configure_tsan() {
     build_release_generators
     cmake -S . -B build-test/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKLAVOR_WERROR=ON \
         -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" \
-        -DKLAVOR_SANITIZE=thread -DKLAVOR_BUILD_BENCHMARKS=OFF -DKLAVOR_PLUGIN_HOSTING=OFF \
+        -DKLAVOR_SANITIZE=thread -DKLAVOR_BUILD_BENCHMARKS=OFF -DKLAVOR_LV2_HOSTING=OFF \
         -DKLAVOR_TOOLS_DIR="$PWD/$release_dir" >/dev/null
 }
 
