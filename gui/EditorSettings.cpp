@@ -51,13 +51,16 @@ void KlavorDroviaAudioProcessorEditor::readSettingsFile()
 
 // Only what this editor changed and has not written yet: another editor may
 // have written the other settings meanwhile.
-void KlavorDroviaAudioProcessorEditor::writeSettingsFile()
+bool KlavorDroviaAudioProcessorEditor::writeSettingsFile()
 {
     if (changedSettings_ == 0)
-        return;
+        return true;
 
-    if (Varnek::updateSettingsFile (Varnek::getFolders().settingsFile(), settingsOf (*this), changedSettings_))
-        changedSettings_ = 0;
+    if (!Varnek::updateSettingsFile (Varnek::getFolders().settingsFile(), settingsOf (*this), changedSettings_))
+        return false;
+
+    changedSettings_ = 0;
+    return true;
 }
 
 void KlavorDroviaAudioProcessorEditor::showPresetName (const juce::String& presetPath)

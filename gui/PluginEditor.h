@@ -101,7 +101,8 @@ public:
     // Settings file and factory presets (EditorSettings.cpp).
     void installDefaultPresets (bool force);
     void readSettingsFile();
-    void writeSettingsFile();
+    // False when the file could not be written; what changed is written again next time.
+    bool writeSettingsFile();
     void showPresetName (const juce::String& presetPath);
 
     //==========================================================================

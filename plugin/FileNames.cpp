@@ -1,6 +1,10 @@
 #include "plugin/FileNames.h"
 
+#include <dirent.h>
+#include <dlfcn.h>
+
 #include <cstdint>
+#include <cstring>
 
 namespace
 {
@@ -163,4 +167,38 @@ juce::String fileNameForDisplay (const juce::String& name)
     }
 
     return changed ? juce::String::fromUTF8 (shown.data(), (int) shown.size()) : name;
+}
+
+// JUCE lists folders (in its file dialogs too: the preset menu's "Save As",
+// the standalone app's state files) through readdir, and builds each name's
+// string as if its bytes were UTF-8: a byte that is not made it overflow the
+// string's buffer. Linked into a binary of the product, this readdir takes
+// JUCE's calls and hands on the system's entries with each byte that starts no
+// UTF-8 character replaced by '?', in place: such a name shows, and JUCE
+// cannot open it, but nothing is read or written outside the string. The
+// product's own listings read names unchanged, through readdir64.
+extern "C" struct dirent* readdir (DIR* dir)
+{
+    using Readdir = struct dirent* (*) (DIR*);
+    static const auto systemReaddir = reinterpret_cast<Readdir> (dlsym (RTLD_NEXT, "readdir"));
+
+    auto* entry = systemReaddir != nullptr ? systemReaddir (dir) : nullptr;
+
+    if (entry != nullptr)
+    {
+        const std::string_view name (entry->d_name, std::strlen (entry->d_name));
+
+        for (std::size_t i = 0; i < name.size();)
+        {
+            juce::juce_wchar c = 0;
+            const auto length = sequenceAt (name.substr (i), c);
+
+            if (length == 0)
+                entry->d_name[i] = '?';
+
+            i += length > 0 ? length : 1;
+        }
+    }
+
+    return entry;
 }

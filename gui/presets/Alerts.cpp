@@ -91,6 +91,12 @@ void showPresetNotSaved (const juce::String& path, juce::Component* associatedCo
                  juce::MessageBoxIconType::WarningIcon);
 }
 
+void showSettingsNotSaved (const juce::String& path, juce::Component* associatedComponent)
+{
+    showOkAlert (productName, "The default size could not be saved to:\n" + path, associatedComponent, {},
+                 juce::MessageBoxIconType::WarningIcon);
+}
+
 void showCannotOpen (const juce::String& message, juce::Component* associatedComponent)
 {
     showOkAlert (productName, message, associatedComponent, {}, juce::MessageBoxIconType::WarningIcon);

@@ -29,6 +29,9 @@ void showIrFormatNotRecognised (juce::Component* associatedComponent);
 
 // A preset file that could not be written, named by its full path.
 void showPresetNotSaved (const juce::String& path, juce::Component* associatedComponent);
+// "Set current as default" could not write the settings file; the size stays
+// this editor's default and is written again with its next settings.
+void showSettingsNotSaved (const juce::String& path, juce::Component* associatedComponent);
 
 // Something the desktop could not open; the message says what and why.
 void showCannotOpen (const juce::String& message, juce::Component* associatedComponent);

@@ -172,7 +172,8 @@ bool forEachFolderEntry (const juce::File& folder, const std::function<bool (con
     if (dir == nullptr)
         return false;
 
-    while (const auto* entry = ::readdir (dir.get()))
+    // The names as the disk holds them: readdir itself masks what JUCE misreads.
+    while (const auto* entry = ::readdir64 (dir.get()))
     {
         if (entry->d_name[0] == '.')
             continue;

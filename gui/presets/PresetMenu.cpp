@@ -314,7 +314,10 @@ void Preset<P, E>::storeDefaultSize()
     editor_->defaultWidth_ = editor_->getWidth();
     editor_->defaultHeight_ = editor_->getHeight();
     editor_->changedSettings_ |= Varnek::defaultSizeField;
-    editor_->writeSettingsFile();
+
+    // The user asked for it: a full disk or a folder that may not be written is said.
+    if (!editor_->writeSettingsFile())
+        showSettingsNotSaved (fileNameForDisplay (getFolders().settingsFile().getFullPathName()), editor_);
 }
 
 template <typename P, typename E>

@@ -2,6 +2,7 @@
 // product's audio settings in place of JUCE's stock device selector. Built
 // into the Standalone target only, which then leaves out JUCE's own app.
 
+#include "gui/presets/Alerts.h"
 #include "gui/standalone/StandaloneAudioSettings.h"
 #include "gui/standalone/StandaloneSettings.h"
 
@@ -49,6 +50,15 @@ public:
         Varnek::launchStandaloneAudioSettings (
             holder.deviceManager, maxInputs, maxOutputs, processor.producesMidi(),
             holder.getProcessorHasPotentialFeedbackLoop() ? &holder.getMuteInputValue() : nullptr);
+    }
+
+    // Closing the window quits as the system's request does, so that a
+    // settings file that cannot be saved is told before the app is gone
+    // (JUCE's window quits at once).
+    void closeButtonPressed() override
+    {
+        if (auto* app = juce::JUCEApplicationBase::getInstance())
+            app->systemRequestedQuit();
     }
 
 private:
@@ -100,6 +110,7 @@ public:
     void initialise (const juce::String&) override
     {
         settings_ = openStandaloneSettings (settingsFile_);
+        settings_->onSaveFailed = [this] (const juce::String& reason) { tellSettingsNotSaved (reason); };
         juce::Array<juce::StandalonePluginHolder::PluginInOuts> channels;
 #ifdef JucePlugin_PreferredChannelConfigurations
         const juce::StandalonePluginHolder::PluginInOuts preferred[] = { JucePlugin_PreferredChannelConfigurations };
@@ -137,14 +148,38 @@ public:
         }
         else
         {
-            quit();
+            // Saved now, while a failure can still be told: the app quits
+            // once the user has read it.
+            quitRequested_ = true;
+
+            if (settings_ == nullptr || settings_->saveIfNeeded() || !telling_)
+                quit();
         }
     }
 
 private:
+    // A full disk or a folder that may not be written: the file stays as it
+    // was, the values stay in use and are saved again after the next change.
+    void tellSettingsNotSaved (const juce::String& reason)
+    {
+        telling_ = true;
+        showOkAlert (
+            getApplicationName(),
+            "The settings could not be saved to:\n" + settingsFile_.getFullPathName() + "\n\n" + reason, window_.get(),
+            [this] (int)
+            {
+                telling_ = false;
+
+                if (quitRequested_)
+                    quit();
+            },
+            juce::MessageBoxIconType::WarningIcon);
+    }
+
     juce::File settingsFile_;
     std::unique_ptr<StandaloneSettingsFile> settings_;
     std::unique_ptr<KlavorStandaloneWindow> window_;
+    bool telling_ = false, quitRequested_ = false;
 };
 } // namespace
 

@@ -210,9 +210,14 @@ bool StandaloneSettingsFile::save()
 
     // Kept for the next change or the quit: the file stays as it was.
     needsWriting_ = written.failed();
+    const bool firstFailure = written.failed() && !lastSaveFailed_;
+    lastSaveFailed_ = written.failed();
 
     if (written.failed())
         juce::Logger::writeToLog ("Settings not saved: " + written.getErrorMessage());
+
+    if (firstFailure && onSaveFailed != nullptr)
+        onSaveFailed (written.getErrorMessage());
 
     return written.wasOk();
 }

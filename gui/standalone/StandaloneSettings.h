@@ -2,6 +2,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <functional>
 #include <memory>
 
 // The standalone app's settings, which JUCE's plug-in holder also keeps the
@@ -67,6 +68,10 @@ public:
     Opening getOpening() const noexcept { return opening_; }
     const juce::File& getFile() const noexcept { return file_; }
 
+    // Called with the reason when a save that followed a successful one (or
+    // the first) fails: the app tells the user once, not at every change.
+    std::function<void (const juce::String& reason)> onSaveFailed;
+
 private:
     void propertyChanged() override;
     void timerCallback() override;
@@ -75,6 +80,7 @@ private:
     const int millisecondsBeforeSaving_;
     Opening opening_ = Opening::noFile;
     bool needsWriting_ = false;
+    bool lastSaveFailed_ = false;
 };
 
 // The settings the app uses for `file`.

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <random>
 
 namespace
@@ -75,4 +78,50 @@ TEST (FileNames, StrayBytesShowAsLatin1)
 
     for (const auto& c : cases)
         EXPECT_EQ (fileNameForDisplay (fileNameFromBytes (c.bytes)), juce::String::fromUTF8 (c.shown)) << c.shown;
+}
+
+// JUCE's own listing (its file dialogs use it) gets names it reads safely: a
+// byte that is no UTF-8 shows as '?', so JUCE builds no string past its buffer
+// (the sanitizer stage runs this too); every name is still listed.
+TEST (FileNames, JucesListingSeesEveryNameAsValidText)
+{
+    const auto folder = juce::File::createTempFile ("names");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto cases = klavortest::fileNameCases();
+
+    for (const auto& c : cases)
+    {
+        auto* file = std::fopen ((nativePath (folder) + "/" + c.bytes + ".vdrnp").c_str(), "wb");
+        ASSERT_NE (file, nullptr) << c.description;
+        std::fclose (file);
+    }
+
+    juce::StringArray listed;
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.vdrnp"))
+        listed.add (file.getFileNameWithoutExtension());
+
+    // Each name is there, byte for byte but where a '?' stands for a byte
+    // that is not UTF-8.
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.description);
+        const auto matches = [&c] (const juce::String& name)
+        {
+            const std::string bytes (name.toRawUTF8(), name.getNumBytesAsUTF8());
+            if (bytes.size() != c.bytes.size())
+                return false;
+            for (std::size_t i = 0; i < bytes.size(); ++i)
+                if (bytes[i] != c.bytes[i] && !(bytes[i] == '?' && (unsigned char) c.bytes[i] >= 0x80))
+                    return false;
+            return true;
+        };
+        EXPECT_TRUE (std::any_of (listed.begin(), listed.end(), matches));
+    }
+
+    for (const auto& name : listed)
+        EXPECT_TRUE (isValidUtf8 (name)) << name;
+
+    EXPECT_EQ (listed.size(), (int) cases.size());
+    std::error_code error;
+    std::filesystem::remove_all (nativePath (folder), error);
 }

@@ -533,3 +533,41 @@ TEST_F (StandaloneSettings, AReadOnlyFolderKeepsTheFileAndItsValues)
     }
 }
 } // namespace
+
+// A save that fails is told once, when it follows one that did not (the app
+// shows it to the user); the values stay and are saved again once they can be.
+TEST_F (StandaloneSettings, AFailedSaveIsToldOncePerFailure)
+{
+    const auto folder = folder_.getFile().getChildFile ("config");
+    const auto file = folder.getChildFile ("Klavor Drovia.settings");
+    ASSERT_TRUE (folder.createDirectory());
+    ASSERT_TRUE (file.replaceWithText (withValue ("shouldMuteInput", "0")));
+    auto settings = openStandaloneSettings (file);
+    ASSERT_EQ (settings->getOpening(), StandaloneSettingsFile::Opening::read);
+    juce::StringArray told;
+    settings->onSaveFailed = [&told] (const juce::String& reason) { told.add (reason); };
+
+    // A file where the folder was: the settings cannot be written, even by root.
+    ASSERT_TRUE (folder.deleteRecursively());
+    ASSERT_TRUE (folder.replaceWithText ("in the way"));
+
+    settings->setValue ("shouldMuteInput", true);
+    EXPECT_FALSE (settings->save());
+    settings->setValue ("lastStateFile", "/a.state");
+    EXPECT_FALSE (settings->save());
+    EXPECT_EQ (told.size(), 1);
+    EXPECT_TRUE (settings->needsToBeSaved());
+
+    ASSERT_TRUE (folder.deleteFile());
+    EXPECT_TRUE (settings->save());
+    EXPECT_EQ (told.size(), 1);
+    EXPECT_FALSE (settings->needsToBeSaved());
+    EXPECT_TRUE (file.loadFileAsString().contains ("/a.state"));
+
+    ASSERT_TRUE (folder.deleteRecursively());
+    ASSERT_TRUE (folder.replaceWithText ("in the way"));
+    settings->setValue ("x", 1);
+    EXPECT_FALSE (settings->save());
+    EXPECT_EQ (told.size(), 2);
+    ASSERT_TRUE (folder.deleteFile());
+}

@@ -336,6 +336,30 @@ TEST_F (PresetMenuTest, AFailedWriteIsReported)
     }
 }
 
+// "Set current as default" into a settings folder that cannot be made (a
+// file stands in its place) is reported; the size is written once it can be.
+TEST_F (PresetMenuTest, AFailedSettingsWriteIsReported)
+{
+    const auto settingsFolder = settingsFile().getParentDirectory();
+    settingsFolder.deleteRecursively();
+    writeFile (settingsFolder, "a file in the way");
+    editor_->setSize (919, 750);
+
+    choose (8);
+    auto* alert = findModalAlert();
+    ASSERT_NE (alert, nullptr);
+    EXPECT_EQ (klavortest::alertMessage (*alert),
+               "The default size could not be saved to:\n" + settingsFile().getFullPathName());
+    ASSERT_TRUE (answerAlert ("OK"));
+
+    ASSERT_TRUE (settingsFolder.deleteFile());
+    choose (8);
+    EXPECT_EQ (findModalAlert(), nullptr);
+    Varnek::EditorSettingsValues values;
+    ASSERT_TRUE (Varnek::readSettingsValues (settingsFile(), values));
+    EXPECT_EQ (values.defaultWidth, 919);
+}
+
 TEST_F (PresetMenuTest, UserManualOpensOrIsReportedMissing)
 {
     choose (9);
