@@ -147,7 +147,11 @@ const LV2_State_Interface stateInterface{
             if (status != LV2_STATE_SUCCESS)
                 return status;
 
-            p.ports.save (&CheckedTarget::checkedStore, &checked);
+            // A host that cannot keep the ports' values (a type it does not
+            // store) still has the state: that store is not the save's.
+            if (checked.status == LV2_STATE_SUCCESS)
+                p.ports.save (store, target);
+
             return checked.status;
         }
         catch (...)

@@ -575,6 +575,26 @@ TEST_F (Lv2Host, RefusedStatesAndProgramsAreReported)
     }
 }
 
+// A save whose state the host cannot store fails, though JUCE's client
+// reports success; one that keeps the state but not the ports' values (a
+// type the host does not keep) is still a save.
+TEST_F (Lv2Host, ASaveTheHostCannotStoreFails)
+{
+    ::Lv2Host::Instance instance (world_, sampleRate, blockSize);
+    const auto prefix = std::string (KLAVOR_LV2_URI);
+
+    std::map<std::string, std::pair<std::string, std::string>> saved;
+    EXPECT_EQ (instance.saveState (saved), LV2_STATE_SUCCESS);
+    EXPECT_EQ (saved.size(), 2u);
+
+    saved.clear();
+    EXPECT_NE (instance.saveState (saved, prefix + ":StateString"), LV2_STATE_SUCCESS);
+
+    saved.clear();
+    EXPECT_EQ (instance.saveState (saved, prefix + ":HostPortValues"), LV2_STATE_SUCCESS);
+    EXPECT_EQ (saved.count (prefix + ":StateString"), 1u);
+}
+
 // A preset path of any name a folder can hold is saved in a state that a
 // host restores whole, the path kept to the byte.
 TEST_F (Lv2Host, StatesWithPathsOfAnyNameReloadWhole)

@@ -246,19 +246,29 @@ public:
     std::map<std::string, std::pair<std::string, std::string>> saveState()
     {
         std::map<std::string, std::pair<std::string, std::string>> saved;
-        StoreTarget target{ saved, &urids_ };
-        stateInterface()->save (
+        saveState (saved);
+        return saved;
+    }
+
+    // The same, with the save's answer; the host's store fails for the key
+    // named `refusedKey` (a full disk, a type it does not keep).
+    LV2_State_Status saveState (std::map<std::string, std::pair<std::string, std::string>>& saved,
+                                const std::string& refusedKey = {})
+    {
+        StoreTarget target{ saved, &urids_, refusedKey };
+        return stateInterface()->save (
             lilv_instance_get_handle (instance_),
             [] (LV2_State_Handle handle, uint32_t key, const void* value, size_t size, uint32_t type,
                 uint32_t) -> LV2_State_Status
             {
                 auto* self = static_cast<StoreTarget*> (handle);
-                self->saved[self->urids->unmap (key)] = { std::string (static_cast<const char*> (value), size),
-                                                          self->urids->unmap (type) };
+                const auto name = self->urids->unmap (key);
+                if (name == self->refusedKey)
+                    return LV2_STATE_ERR_NO_SPACE;
+                self->saved[name] = { std::string (static_cast<const char*> (value), size), self->urids->unmap (type) };
                 return LV2_STATE_SUCCESS;
             },
             &target, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features_.data());
-        return saved;
     }
 
     LV2_State_Status restoreState (const std::map<std::string, std::pair<std::string, std::string>>& saved)
@@ -340,6 +350,7 @@ private:
     {
         std::map<std::string, std::pair<std::string, std::string>>& saved;
         UridMap* urids;
+        std::string refusedKey;
     };
 
     struct RetrieveSource
