@@ -27,8 +27,9 @@ public:
     // bounds what reading one costs (time and memory) on the host's thread.
     static constexpr int maxStateChunkBytes = 8 * 1024 * 1024;
     // The longest preset path a state may store, in the bytes it names on
-    // disk (plugin/FileNames.h): the platform's path limit. A longer one is no path this machine can open,
-    // and JUCE's path clean-up takes time quadratic in its length.
+    // disk (plugin/FileNames.h): the platform's path limit. A longer one is no
+    // path this machine can open, and JUCE's path clean-up takes time
+    // quadratic in its length.
     static constexpr int maxPresetPathBytes = 4096;
 
     // Results of loadStateXml.
@@ -88,6 +89,7 @@ public:
 
         JUCE_DECLARE_NON_COPYABLE (RefusalWatch)
     };
+
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     //==========================================================================
